@@ -7,6 +7,8 @@
 set(TREVIK_GAME_DIR ${CMAKE_BINARY_DIR}/game CACHE INTERNAL "staged game folder")
 set(TREVIK_MOD_DIR ${TREVIK_GAME_DIR}/Trevik CACHE INTERNAL "staged mod folder")
 set(TREVIK_SOURCE_ROOT ${CMAKE_SOURCE_DIR} CACHE INTERNAL "source root")
+# Tests are discovered with the game folder as working directory, so it must exist early.
+file(MAKE_DIRECTORY ${TREVIK_MOD_DIR}/dlls ${CMAKE_BINARY_DIR}/testlibs)
 
 # A program staged into the game folder.
 function(trevik_stage_program target)
@@ -50,14 +52,19 @@ endfunction()
 # working directory unless they say otherwise.
 function(trevik_add_test target)
   cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS" ${ARGN})
-  add_executable(${target} ${T_SOURCES})
+  add_executable(${target} ${T_SOURCES} ${TREVIK_SOURCE_ROOT}/cmake/test_env.cpp)
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${target} PRIVATE ${TREVIK_SOURCE_ROOT})
+  # The environment reaches the tests through the program itself: CTest's property lists
+  # lose their separators on the way through test discovery.
+  target_compile_definitions(${target} PRIVATE
+    TREVIK_TEST_GAME_DIR="${TREVIK_GAME_DIR}"
+    TREVIK_TEST_TESTLIBS="${CMAKE_BINARY_DIR}/testlibs"
+    TREVIK_TEST_SOURCE_ROOT="${TREVIK_SOURCE_ROOT}")
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${TREVIK_GAME_DIR})
   endif()
   gtest_discover_tests(${target} WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
-    PROPERTIES ENVIRONMENT "TREVIK_GAME_DIR=${TREVIK_GAME_DIR};TREVIK_TESTLIBS=${CMAKE_BINARY_DIR}/testlibs;TREVIK_SOURCE_ROOT=${TREVIK_SOURCE_ROOT}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -1,0 +1,104 @@
+// Window messaging between processes of one user.
+//
+// Each top-level window is a listening local socket (AF_UNIX, SOCK_SEQPACKET) in a private
+// folder: $TREVIK_WINDOWS_DIR when set, else $XDG_RUNTIME_DIR/trevik/windows, else
+// /tmp/trevik-<uid>/windows. The folder is made with mode 0700 and refused when another user
+// owns it or anyone else may use it. The socket file name is derived from the title, so any
+// title is safe.
+//
+// A message travels as one packet: a WindowPacketHeader followed by the data bytes (copy-data
+// only). A send waits for the window's 4-byte answer (an int32_t); a post does not.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace trevik::os {
+
+constexpr uint32_t kWmCopyData = 0x004A;
+constexpr uint32_t kWmApp = 0x8000;
+// The largest copy-data block one send carries.
+constexpr size_t kMaxCopyDataSize = 64 * 1024;
+
+// Header of every packet, in host byte order (both ends run on one machine).
+struct WindowPacketHeader {
+  uint32_t message;
+  uint32_t flags;    // kWindowPacketWantsAnswer for a send
+  uint64_t param;    // dwData for copy-data, wParam otherwise
+  int64_t lParam;
+};
+static_assert(sizeof(WindowPacketHeader) == 24);
+constexpr uint32_t kWindowPacketWantsAnswer = 1;
+
+struct WindowMessage {
+  uint32_t message = 0;
+  uint64_t wParam = 0;   // posted messages
+  int64_t lParam = 0;
+  uint64_t dwData = 0;   // copy-data
+  std::string data;      // copy-data bytes, exactly as sent
+};
+
+// The window folder, made and checked; empty with `error` set when it cannot be used.
+std::string WindowsFolder(std::string* error);
+
+class Window {
+ public:
+  // Null with `error` set when the folder is unusable or a live window holds the title.
+  // A socket file left by a dead window of that title is replaced.
+  static std::unique_ptr<Window> Open(const std::string& title, std::string* error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  const std::string& Title() const { return title_; }
+  // Readable whenever something waits for Dispatch (hand it to poll or a socket notifier).
+  int Fd() const { return epollFd_; }
+  // Handles every message waiting, without blocking. The handler's answer goes back to a
+  // sender; posts ignore it. The handler may call Dispatch again (a modal loop); a sender's
+  // next message then waits until the current one is answered.
+  void Dispatch(const std::function<int32_t(const WindowMessage&)>& handler);
+
+ private:
+  struct Connection {
+    uint32_t id = 0;
+    bool busy = false;
+  };
+  Window() = default;
+  void AcceptAll(const std::function<int32_t(const WindowMessage&)>& handler);
+  void Watch(int fd, uint32_t id);
+  void Unwatch(int fd);
+  void Drop(int fd);
+  void ReadConnection(int fd, uint32_t id, const std::function<int32_t(const WindowMessage&)>& handler);
+
+  std::string title_;
+  std::string path_;
+  std::string folder_;
+  uint64_t device_ = 0, inode_ = 0;  // of our socket file, so we never remove a successor's
+  int listenFd_ = -1;
+  int epollFd_ = -1;
+  uint32_t nextId_ = 1;
+  std::map<int, Connection> connections_;
+  std::vector<char> buffer_;
+};
+
+// 0 means no window.
+using WindowHandle = int;
+
+// The live window with this title, or 0. Connections are kept per title, so a repeated
+// lookup of a live window costs one non-blocking check.
+WindowHandle FindWindow(const std::string& title);
+// Sends a copy-data message and waits for the window's answer. False when the handle is not
+// (or no longer) a live window, or the block is larger than kMaxCopyDataSize.
+bool SendCopyData(WindowHandle window, uint64_t dwData, const void* data, size_t size, int32_t* answer);
+// Queues a message without waiting for it to be handled, nor for room in a full queue:
+// false when the window is gone or is not taking messages (this message is then lost).
+bool PostMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam);
+// Closes every connection FindWindow keeps; handles given out before become invalid.
+void ForgetWindows();
+
+}  // namespace trevik::os
