@@ -1,0 +1,56 @@
+// A private game folder for one test: a temporary directory, made the working directory, into
+// which a fake game library is staged as Trevik/dlls/Trevik.so, as the server's folder holds it.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+class GameFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "trevik-mindlet-XXXXXX");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_);
+    }
+
+    void TearDown() override {
+        std::filesystem::current_path(previous_);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // The build's folders: from the environment, else from where this build put them.
+    static std::string Env(const char* name, const char* built) {
+        const char* value = std::getenv(name);
+        return value && *value ? value : built;
+    }
+    static std::string TestLib(const std::string& name) {
+        return Env("TREVIK_TESTLIBS", MINDLET_TEST_TESTLIBS) + "/" + name + ".so";
+    }
+    static std::string Mindlet(const std::string& name) {
+        return Env("TREVIK_GAME_DIR", MINDLET_TEST_GAME_DIR) + "/Trevik/dlls/behavior_dlls/" +
+               name + ".so";
+    }
+
+    // Copies testlibs/<fake>.so to Trevik/dlls/Trevik.so here; answers its absolute path.
+    std::string StageGame(const std::string& fake = "fake_game_sensors") {
+        std::filesystem::path dlls = folder_ / "Trevik" / "dlls";
+        std::filesystem::create_directories(dlls);
+        std::filesystem::copy_file(TestLib(fake), dlls / "Trevik.so",
+                                   std::filesystem::copy_options::overwrite_existing);
+        return (dlls / "Trevik.so").string();
+    }
+
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::path previous_;
+};
