@@ -92,6 +92,11 @@ public:
     int PointContents(const Vec3& point) const;
     // Linked entities whose absolute boxes overlap [min, max] (triggers included).
     void EntitiesInBox(const Vec3& min, const Vec3& max, std::vector<Edict*>* out) const;
+    // The first linked volume with these contents (kContentsWater, kContentsLadder) whose
+    // boxes overlap [min, max] by more than touching; null when none does.
+    Edict* TouchingVolume(const Vec3& min, const Vec3& max, int contents) const;
+    // The entity given to SetWorld (what traces report for the static world).
+    Edict* WorldEntity() const;
 
 private:
     struct Impl;
@@ -129,7 +134,8 @@ struct MoveSettings {
 // kMoveFly while touching a ladder volume, back to kMoveWalk after), water level and type,
 // kFlOnGround, groundEntity, fallVelocity. Players with kFlFrozen ignore the input. The
 // entities touched during the move (blocking ones and triggers overlapped at the end) are
-// added to `touched`. The caller relinks the entity afterwards.
+// added to `touched`. The caller relinks the entity afterwards and then sets oldButtons to
+// buttons: a jump needs the jump button pressed anew (absent from oldButtons).
 void PlayerMove(const Collision& world, Edict* player, const MoveCommand& command,
                 const MoveSettings& settings, std::vector<Edict*>* touched);
 

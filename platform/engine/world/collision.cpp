@@ -1,0 +1,871 @@
+// Collision of axis-aligned boxes: a bounding-volume tree over the static world, a flat list
+// of linked entities, and swept-box traces against both.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/engine/world/world.h"
+
+namespace trevik::engine {
+namespace {
+
+// A trace stops this far before the surface it meets, so that the next trace starting there
+// is clearly outside.
+constexpr float kSurfaceGap = 0.03125f;
+// A start point this close inside a face counts as resting on it (rounding), not as stuck.
+constexpr float kInsideTolerance = 0.01f;
+constexpr float kHuge = 1e30f;
+constexpr int kLeafSize = 4;   // a leaf fills one block of the wide tree
+constexpr float kCellSize = 256.0f;
+// Boxes are entered in every cell they come this close to, so rounding in the cell walk never
+// misses one.
+constexpr float kCellMargin = 0.5f;
+constexpr long kMaxCells = 1L << 20;
+
+// Same float layout as Node: min at 0..2, max at 4..6.
+struct Aabb {
+    float mn[3];
+    float pad0 = 0.0f;
+    float mx[3];
+    float pad1 = 0.0f;
+};
+
+Aabb MakeAabb(const float* mn, const float* mx) {
+    Aabb a;
+    for (int i = 0; i < 3; ++i) {
+        a.mn[i] = mn[i];
+        a.mx[i] = mx[i];
+    }
+    return a;
+}
+
+Aabb ToAabb(const Box& b) {
+    const float mn[3] = {b.min.x, b.min.y, b.min.z};
+    const float mx[3] = {b.max.x, b.max.y, b.max.z};
+    return MakeAabb(mn, mx);
+}
+
+struct Node {
+    float mn[3];
+    int32_t leftOrFirst;   // inner: index of the left child (right = left + 1); leaf: first box
+    float mx[3];
+    int32_t count;         // 0 for an inner node
+};
+static_assert(offsetof(Node, mx) == 4 * sizeof(float) && offsetof(Aabb, mx) == 4 * sizeof(float),
+              "SlabEntry reads the max corner at float index 4");
+
+// The tree the traces walk: four children per node, their boxes side by side so that one
+// slab test covers all four. A child is an inner node (index >= 0), a block of up to four
+// world boxes (~index), or empty (kNoChild, with a box that nothing enters).
+constexpr int32_t kNoChild = INT32_MIN;
+struct alignas(16) Wide {
+    float mn[3][4];
+    float mx[3][4];
+    int32_t child[4];
+};
+struct alignas(16) Block {
+    float mn[3][4];
+    float mx[3][4];
+    int32_t box[4];   // index into the world boxes; -1 for an empty lane
+};
+
+void ClearLanes(float (&mn)[3][4], float (&mx)[3][4]) {
+    for (int a = 0; a < 3; ++a) {
+        for (int l = 0; l < 4; ++l) {
+            mn[a][l] = kHuge;
+            mx[a][l] = -kHuge;
+        }
+    }
+}
+
+void SetLane(float (&mn)[3][4], float (&mx)[3][4], int lane, const float* bmn, const float* bmx) {
+    for (int a = 0; a < 3; ++a) {
+        mn[a][lane] = bmn[a];
+        mx[a][lane] = bmx[a];
+    }
+}
+
+// The swept path in the form every box test needs.
+struct Sweep {
+    float s[3];      // start
+    float d[3];      // end - start
+    float inv[3];    // 1 / d, huge with the sign of d where d is 0
+    float lo[3];     // -maxs: a box [mn, mx] becomes [mn - maxs, mx - mins]
+    float hi[3];     // -mins
+    float bounds_mn[3], bounds_mx[3];   // bounding box of the whole sweep
+    // For the branch-free slab test of a box stored as {mn[3], pad, mx[3], pad}: the float
+    // index of the near and far plane per axis, and the offsets that expand and shift them.
+    int nearIndex[3], farIndex[3];
+    float nearOffset[3], farOffset[3];
+};
+
+// Entry fraction of the sweep into the box at `b` (layout above), clamped to [0, limit];
+// above `limit` when the sweep misses it. Conservative: touching counts as entering.
+inline float SlabEntry(const Sweep& w, const float* b, float limit) {
+    float tx0 = (b[w.nearIndex[0]] + w.nearOffset[0]) * w.inv[0];
+    float tx1 = (b[w.farIndex[0]] + w.farOffset[0]) * w.inv[0];
+    float ty0 = (b[w.nearIndex[1]] + w.nearOffset[1]) * w.inv[1];
+    float ty1 = (b[w.farIndex[1]] + w.farOffset[1]) * w.inv[1];
+    float tz0 = (b[w.nearIndex[2]] + w.nearOffset[2]) * w.inv[2];
+    float tz1 = (b[w.farIndex[2]] + w.farOffset[2]) * w.inv[2];
+    float tmin = std::max(std::max(tx0, ty0), std::max(tz0, 0.0f));
+    float tmax = std::min(std::min(tx1, ty1), std::min(tz1, limit));
+    return tmin <= tmax ? tmin : kHuge;
+}
+
+// SlabEntry for four boxes side by side; a lane's entry is above `limit` when it misses.
+inline void SlabEntry4(const Sweep& w, const float (&mn)[3][4], const float (&mx)[3][4],
+                       float limit, float* entry) {
+#if defined(__SSE2__)
+    __m128 tmin = _mm_setzero_ps();
+    __m128 tmax = _mm_set1_ps(limit);
+    for (int a = 0; a < 3; ++a) {
+        const bool forward = w.nearIndex[a] == a;
+        __m128 nearPlane = _mm_load_ps(forward ? mn[a] : mx[a]);
+        __m128 farPlane = _mm_load_ps(forward ? mx[a] : mn[a]);
+        __m128 inv = _mm_set1_ps(w.inv[a]);
+        __m128 t0 = _mm_mul_ps(_mm_add_ps(nearPlane, _mm_set1_ps(w.nearOffset[a])), inv);
+        __m128 t1 = _mm_mul_ps(_mm_add_ps(farPlane, _mm_set1_ps(w.farOffset[a])), inv);
+        tmin = _mm_max_ps(tmin, t0);
+        tmax = _mm_min_ps(tmax, t1);
+    }
+    __m128 hit = _mm_cmple_ps(tmin, tmax);
+    __m128 result = _mm_or_ps(_mm_and_ps(hit, tmin), _mm_andnot_ps(hit, _mm_set1_ps(kHuge)));
+    _mm_storeu_ps(entry, result);
+#else
+    for (int l = 0; l < 4; ++l) {
+        float tmin = 0.0f, tmax = limit;
+        for (int a = 0; a < 3; ++a) {
+            const bool forward = w.nearIndex[a] == a;
+            float t0 = ((forward ? mn[a][l] : mx[a][l]) + w.nearOffset[a]) * w.inv[a];
+            float t1 = ((forward ? mx[a][l] : mn[a][l]) + w.farOffset[a]) * w.inv[a];
+            tmin = std::max(tmin, t0);
+            tmax = std::min(tmax, t1);
+        }
+        entry[l] = tmin <= tmax ? tmin : kHuge;
+    }
+#endif
+}
+
+// Result of one box against the sweep.
+enum class BoxHit { kMiss, kHit, kInside };
+
+struct BoxResult {
+    float tEnter = 0.0f;
+    int axis = 0;
+    float sign = 0.0f;     // outward normal on `axis`
+    bool endInside = false;
+};
+
+inline BoxHit TestInside(const Sweep& w, const float* lo, const float* hi, BoxResult* r) {
+    float best = kHuge;
+    int face = 0;
+    float sign = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        float pl = w.s[a] - lo[a], ph = hi[a] - w.s[a];
+        if (pl < best) { best = pl; face = a; sign = -1.0f; }
+        if (ph < best) { best = ph; face = a; sign = 1.0f; }
+    }
+    if (best < kInsideTolerance) {
+        // Resting on a face: it blocks only a move into it.
+        if (w.d[face] * sign < 0.0f) {
+            r->tEnter = 0.0f;
+            r->axis = face;
+            r->sign = sign;
+            return BoxHit::kHit;
+        }
+        return BoxHit::kMiss;
+    }
+    float tExit = kHuge;
+    for (int a = 0; a < 3; ++a) {
+        if (w.d[a] > 0.0f) tExit = std::min(tExit, (hi[a] - w.s[a]) * w.inv[a]);
+        else if (w.d[a] < 0.0f) tExit = std::min(tExit, (lo[a] - w.s[a]) * w.inv[a]);
+    }
+    r->endInside = tExit >= 1.0f;
+    return BoxHit::kInside;
+}
+
+// Random rays make every comparison here a coin toss, so they are selects, not branches.
+inline BoxHit TestBox(const Sweep& w, const float* bmn, const float* bmx, BoxResult* r) {
+    float lo[3], hi[3];
+    bool inside = true;
+    float tEnter = -kHuge, tExit = kHuge;
+    int axis = 0;
+    float sign = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = bmn[a] + w.lo[a];
+        hi[a] = bmx[a] + w.hi[a];
+        inside = inside & (w.s[a] > lo[a]) & (w.s[a] < hi[a]);
+        if (w.d[a] == 0.0f) {
+            if (w.s[a] <= lo[a] || w.s[a] >= hi[a]) return BoxHit::kMiss;
+            continue;
+        }
+        const bool back = w.d[a] < 0.0f;
+        float t0 = ((back ? hi[a] : lo[a]) - w.s[a]) * w.inv[a];
+        float t1 = ((back ? lo[a] : hi[a]) - w.s[a]) * w.inv[a];
+        const bool later = t0 > tEnter;
+        tEnter = later ? t0 : tEnter;
+        axis = later ? a : axis;
+        sign = later ? (back ? 1.0f : -1.0f) : sign;
+        tExit = std::min(tExit, t1);
+    }
+    if (inside) return TestInside(w, lo, hi, r);
+    if ((tEnter >= tExit) | (tExit <= 0.0f) | (tEnter >= 1.0f)) return BoxHit::kMiss;
+    r->tEnter = std::max(tEnter, 0.0f);
+    r->axis = axis;
+    r->sign = sign;
+    return BoxHit::kHit;
+}
+
+// The running answer of one trace.
+struct TraceState {
+    float bestT = 1.0f;        // raw entry fraction of the nearest box met
+    int axis = 0;
+    float sign = 0.0f;
+    bool hit = false;
+    Edict* hitEntity = nullptr;
+    bool startSolid = false;
+    bool allSolid = false;
+    Edict* solidEntity = nullptr;
+
+    void Consider(const Sweep& w, const Aabb& box, Edict* e) {
+        if (SlabEntry(w, box.mn, hit ? bestT : 1.0f) > 1.0f) return;
+        ConsideredBox(w, box, e);
+    }
+
+    // The exact test, for a box the quick slab test let through.
+    void ConsideredBox(const Sweep& w, const Aabb& box, Edict* e) {
+        const float* mn = box.mn;
+        const float* mx = box.mx;
+        BoxResult r;
+        switch (TestBox(w, mn, mx, &r)) {
+            case BoxHit::kMiss:
+                return;
+            case BoxHit::kInside:
+                startSolid = true;
+                if (r.endInside && !allSolid) {
+                    allSolid = true;
+                    solidEntity = e;
+                }
+                return;
+            case BoxHit::kHit:
+                if (!hit || r.tEnter < bestT) {
+                    hit = true;
+                    bestT = r.tEnter;
+                    axis = r.axis;
+                    sign = r.sign;
+                    hitEntity = e;
+                }
+                return;
+        }
+    }
+};
+
+inline bool Overlaps(const float* amn, const float* amx, const float* bmn, const float* bmx) {
+    return (amn[0] <= bmx[0]) & (amx[0] >= bmn[0]) & (amn[1] <= bmx[1]) & (amx[1] >= bmn[1]) &
+           (amn[2] <= bmx[2]) & (amx[2] >= bmn[2]);
+}
+
+inline bool OverlapsStrictly(const float* amn, const float* amx, const float* bmn,
+                             const float* bmx) {
+    return amn[0] < bmx[0] && amx[0] > bmn[0] && amn[1] < bmx[1] && amx[1] > bmn[1] &&
+           amn[2] < bmx[2] && amx[2] > bmn[2];
+}
+
+inline bool PointInside(const float* p, const float* mn, const float* mx) {
+    return p[0] > mn[0] && p[0] < mx[0] && p[1] > mn[1] && p[1] < mx[1] && p[2] > mn[2] &&
+           p[2] < mx[2];
+}
+
+// Parses "*N" into N >= 1; 0 otherwise.
+int BrushModelNumber(const char* model) {
+    if (!model || model[0] != '*' || model[1] < '0' || model[1] > '9') return 0;
+    char* end = nullptr;
+    long n = std::strtol(model + 1, &end, 10);
+    if (*end != '\0' || n < 1 || n > 1000000) return 0;
+    return static_cast<int>(n);
+}
+
+}  // namespace
+
+struct Collision::Impl {
+    // static world
+    std::vector<Aabb> boxes;
+    std::vector<Node> nodes;     // binary tree: the build, and point queries
+    std::vector<Wide> wide;      // four-wide tree: traces
+    std::vector<Block> blocks;
+    Edict* world = nullptr;
+
+    // Uniform grid over the world boxes, walked cell by cell by line traces.
+    float gridMin[3] = {0, 0, 0};
+    float cellSize = 64.0f;
+    float inverseCellSize = 1.0f / 64.0f;
+    int cells[3] = {0, 0, 0};
+    std::vector<uint32_t> cellStart;   // per cell, into cellBoxes; one more at the end
+    std::vector<uint32_t> cellBoxes;
+    // A box met in several cells is tested once per trace.
+    mutable std::vector<uint32_t> tested;
+    mutable uint32_t traceStamp = 0;
+
+    std::vector<std::vector<Box>> brushModels;   // model *N at index N - 1
+
+    // linked entities
+    enum Kind { kBlocker, kVolume, kPassive };
+    struct Entry {
+        Aabb bounds;
+        Edict* e;
+        Kind kind;
+        bool brush;                // stops by the boxes below rather than by `bounds`
+        std::vector<Aabb> parts;   // absolute brush boxes
+    };
+    std::vector<Entry> entries;
+    std::unordered_map<const Edict*, size_t> slots;
+
+    void Build(int node, int first, int count) {
+        Node& n = nodes[node];
+        for (int a = 0; a < 3; ++a) {
+            n.mn[a] = kHuge;
+            n.mx[a] = -kHuge;
+        }
+        for (int i = first; i < first + count; ++i) {
+            for (int a = 0; a < 3; ++a) {
+                n.mn[a] = std::min(n.mn[a], boxes[i].mn[a]);
+                n.mx[a] = std::max(n.mx[a], boxes[i].mx[a]);
+            }
+        }
+        if (count <= kLeafSize) {
+            n.leftOrFirst = first;
+            n.count = count;
+            return;
+        }
+        // Surface-area split over the sorted centres of each axis.
+        auto area = [](const Aabb& b) {
+            float x = b.mx[0] - b.mn[0], y = b.mx[1] - b.mn[1], z = b.mx[2] - b.mn[2];
+            return x * y + y * z + z * x;
+        };
+        auto grow = [](Aabb& acc, const Aabb& b) {
+            for (int a = 0; a < 3; ++a) {
+                acc.mn[a] = std::min(acc.mn[a], b.mn[a]);
+                acc.mx[a] = std::max(acc.mx[a], b.mx[a]);
+            }
+        };
+        const float lowest[3] = {-kHuge, -kHuge, -kHuge}, highest[3] = {kHuge, kHuge, kHuge};
+        const Aabb empty = MakeAabb(highest, lowest);
+        float bestCost = kHuge;
+        int bestAxis = 0, bestSplit = count / 2;
+        std::vector<float> rightArea(count);
+        for (int axis = 0; axis < 3; ++axis) {
+            std::sort(boxes.begin() + first, boxes.begin() + first + count,
+                      [axis](const Aabb& p, const Aabb& q) {
+                          return p.mn[axis] + p.mx[axis] < q.mn[axis] + q.mx[axis];
+                      });
+            Aabb acc = empty;
+            for (int i = count - 1; i > 0; --i) {
+                grow(acc, boxes[first + i]);
+                rightArea[i] = area(acc);
+            }
+            acc = empty;
+            for (int i = 1; i < count; ++i) {
+                grow(acc, boxes[first + i - 1]);
+                float cost = area(acc) * i + rightArea[i] * (count - i);
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    bestAxis = axis;
+                    bestSplit = i;
+                }
+            }
+        }
+        std::sort(boxes.begin() + first, boxes.begin() + first + count,
+                  [bestAxis](const Aabb& p, const Aabb& q) {
+                      return p.mn[bestAxis] + p.mx[bestAxis] < q.mn[bestAxis] + q.mx[bestAxis];
+                  });
+        int left = static_cast<int>(nodes.size());
+        nodes.push_back(Node{});
+        nodes.push_back(Node{});
+        nodes[node].leftOrFirst = left;
+        nodes[node].count = 0;
+        Build(left, first, bestSplit);
+        Build(left + 1, first + bestSplit, count - bestSplit);
+    }
+
+    // A child reference for binary node `b`: a block for a leaf, else a wide node.
+    int32_t WideChild(int b) {
+        const Node& n = nodes[b];
+        if (n.count > 0) {
+            Block block;
+            ClearLanes(block.mn, block.mx);
+            for (int l = 0; l < 4; ++l) block.box[l] = -1;
+            for (int i = 0; i < n.count; ++i) {
+                int box = n.leftOrFirst + i;
+                SetLane(block.mn, block.mx, i, boxes[box].mn, boxes[box].mx);
+                block.box[i] = box;
+            }
+            blocks.push_back(block);
+            return ~static_cast<int32_t>(blocks.size() - 1);
+        }
+        return BuildWide(b);
+    }
+
+    // Gathers up to four descendants of binary node `b` (opening the largest first).
+    int32_t BuildWide(int b) {
+        int gathered[4];
+        int count = 0;
+        if (nodes[b].count > 0) {
+            gathered[count++] = b;
+        } else {
+            gathered[count++] = nodes[b].leftOrFirst;
+            gathered[count++] = nodes[b].leftOrFirst + 1;
+        }
+        auto area = [this](int i) {
+            const Node& n = nodes[i];
+            float x = n.mx[0] - n.mn[0], y = n.mx[1] - n.mn[1], z = n.mx[2] - n.mn[2];
+            return x * y + y * z + z * x;
+        };
+        while (count < 4) {
+            int open = -1;
+            for (int i = 0; i < count; ++i) {
+                if (nodes[gathered[i]].count == 0 && (open < 0 || area(gathered[i]) > area(gathered[open]))) {
+                    open = i;
+                }
+            }
+            if (open < 0) break;
+            int inner = gathered[open];
+            gathered[open] = nodes[inner].leftOrFirst;
+            gathered[count++] = nodes[inner].leftOrFirst + 1;
+        }
+        int32_t index = static_cast<int32_t>(wide.size());
+        wide.push_back(Wide{});
+        ClearLanes(wide[index].mn, wide[index].mx);
+        for (int l = 0; l < 4; ++l) wide[index].child[l] = kNoChild;
+        for (int i = 0; i < count; ++i) {
+            int32_t child = WideChild(gathered[i]);   // may grow `wide`
+            Wide& w = wide[index];
+            SetLane(w.mn, w.mx, i, nodes[gathered[i]].mn, nodes[gathered[i]].mx);
+            w.child[i] = child;
+        }
+        return index;
+    }
+
+    // Nearest child first; a subtree whose entry lies beyond the nearest hit so far is skipped.
+    void TraceWorld(const Sweep& w, TraceState* st) const {
+        if (wide.empty()) return;
+        constexpr int kStack = 128;
+        int32_t stack[kStack];
+        float entry[kStack];
+        int top = 0;
+        stack[top] = 0;
+        entry[top++] = 0.0f;
+        alignas(16) float t[4];
+        while (top > 0) {
+            --top;
+            float limit = st->hit ? st->bestT : 1.0f;
+            if (entry[top] > limit) continue;
+            int32_t ref = stack[top];
+            if (ref < 0) {
+                const Block& b = blocks[~ref];
+                SlabEntry4(w, b.mn, b.mx, limit, t);
+                for (int l = 0; l < 4; ++l) {
+                    if (t[l] <= limit && b.box[l] >= 0) st->ConsideredBox(w, boxes[b.box[l]], world);
+                }
+                continue;
+            }
+            const Wide& n = wide[ref];
+            SlabEntry4(w, n.mn, n.mx, limit, t);
+            // Push the children that are entered, farthest first.
+            int order[4];
+            int hits = 0;
+            for (int l = 0; l < 4; ++l) {
+                if (t[l] > limit || n.child[l] == kNoChild) continue;
+                int at = hits++;
+                while (at > 0 && t[order[at - 1]] < t[l]) {
+                    order[at] = order[at - 1];
+                    --at;
+                }
+                order[at] = l;
+            }
+            if (top + hits > kStack) continue;   // cannot happen for sane trees
+            for (int i = 0; i < hits; ++i) {
+                stack[top] = n.child[order[i]];
+                entry[top++] = t[order[i]];
+            }
+        }
+    }
+
+    void BuildGrid() {
+        cellStart.clear();
+        cellBoxes.clear();
+        tested.assign(boxes.size(), 0);
+        traceStamp = 0;
+        if (boxes.empty()) return;
+        float lo[3] = {kHuge, kHuge, kHuge}, hi[3] = {-kHuge, -kHuge, -kHuge};
+        for (const Aabb& b : boxes) {
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], b.mn[a]);
+                hi[a] = std::max(hi[a], b.mx[a]);
+            }
+        }
+        cellSize = kCellSize;
+        for (;;) {
+            long total = 1;
+            for (int a = 0; a < 3; ++a) {
+                gridMin[a] = lo[a] - kCellMargin;
+                cells[a] = std::max(1, static_cast<int>(std::ceil((hi[a] + kCellMargin - gridMin[a]) / cellSize)));
+                total *= cells[a];
+            }
+            if (total <= kMaxCells) break;
+            cellSize *= 2.0f;
+        }
+        inverseCellSize = 1.0f / cellSize;
+        auto range = [this](const Aabb& b, int* first, int* last) {
+            for (int a = 0; a < 3; ++a) {
+                first[a] = std::clamp(static_cast<int>(std::floor((b.mn[a] - kCellMargin - gridMin[a]) / cellSize)), 0, cells[a] - 1);
+                last[a] = std::clamp(static_cast<int>(std::floor((b.mx[a] + kCellMargin - gridMin[a]) / cellSize)), 0, cells[a] - 1);
+            }
+        };
+        const size_t count = static_cast<size_t>(cells[0]) * cells[1] * cells[2];
+        std::vector<uint32_t> fill(count + 1, 0);
+        int first[3], last[3];
+        for (int pass = 0; pass < 2; ++pass) {
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                range(boxes[i], first, last);
+                for (int z = first[2]; z <= last[2]; ++z) {
+                    for (int y = first[1]; y <= last[1]; ++y) {
+                        for (int x = first[0]; x <= last[0]; ++x) {
+                            size_t c = (static_cast<size_t>(z) * cells[1] + y) * cells[0] + x;
+                            if (pass == 0) ++fill[c + 1];
+                            else cellBoxes[fill[c]++] = static_cast<uint32_t>(i);
+                        }
+                    }
+                }
+            }
+            if (pass == 0) {
+                for (size_t c = 0; c < count; ++c) fill[c + 1] += fill[c];
+                cellStart = fill;
+                cellBoxes.resize(fill[count]);
+            }
+        }
+    }
+
+    // Walks the cells along a line from the start, stopping once the nearest hit found lies
+    // within the cells walked.
+    void TraceGrid(const Sweep& w, TraceState* st) const {
+        if (cellStart.empty()) return;
+        float tEnter = 0.0f, tExit = 1.0f;
+        for (int a = 0; a < 3; ++a) {
+            float lo = gridMin[a], hi = gridMin[a] + cells[a] * cellSize;
+            if (w.d[a] == 0.0f) {
+                if (w.s[a] < lo || w.s[a] > hi) return;
+                continue;
+            }
+            float t0 = (lo - w.s[a]) * w.inv[a], t1 = (hi - w.s[a]) * w.inv[a];
+            tEnter = std::max(tEnter, std::min(t0, t1));
+            tExit = std::min(tExit, std::max(t0, t1));
+        }
+        if (tEnter > tExit) return;
+        if (++traceStamp == 0) {
+            std::fill(tested.begin(), tested.end(), 0);
+            traceStamp = 1;
+        }
+        int cell[3], step[3];
+        float tNext[3], tDelta[3];
+        for (int a = 0; a < 3; ++a) {
+            float p = w.s[a] + w.d[a] * tEnter;
+            cell[a] = std::clamp(static_cast<int>((p - gridMin[a]) * inverseCellSize), 0, cells[a] - 1);
+            if (w.d[a] > 0.0f) {
+                step[a] = 1;
+                tNext[a] = (gridMin[a] + (cell[a] + 1) * cellSize - w.s[a]) * w.inv[a];
+                tDelta[a] = cellSize * w.inv[a];
+            } else if (w.d[a] < 0.0f) {
+                step[a] = -1;
+                tNext[a] = (gridMin[a] + cell[a] * cellSize - w.s[a]) * w.inv[a];
+                tDelta[a] = -cellSize * w.inv[a];
+            } else {
+                step[a] = 0;
+                tNext[a] = kHuge;
+                tDelta[a] = kHuge;
+            }
+        }
+        for (;;) {
+            size_t c = (static_cast<size_t>(cell[2]) * cells[1] + cell[1]) * cells[0] + cell[0];
+            for (uint32_t i = cellStart[c], e = cellStart[c + 1]; i < e; ++i) {
+                uint32_t box = cellBoxes[i];
+                if (tested[box] == traceStamp) continue;
+                tested[box] = traceStamp;
+                st->Consider(w, boxes[box], world);
+            }
+            const bool yFirst = tNext[1] < tNext[0];
+            const float nearXY = std::min(tNext[0], tNext[1]);
+            const int axis = tNext[2] < nearXY ? 2 : (yFirst ? 1 : 0);
+            float cellExit = tNext[axis];
+            if (cellExit >= tExit || (st->hit && st->bestT <= cellExit)) return;
+            cell[axis] += step[axis];
+            if (cell[axis] < 0 || cell[axis] >= cells[axis]) return;
+            tNext[axis] += tDelta[axis];
+        }
+    }
+
+    bool Skipped(const Edict* e, int flags, const Edict* skip, Kind kind) const {
+        if (kind != kBlocker) return true;
+        if (skip && (e == skip || e->v.owner == skip || e == skip->v.owner)) return true;
+        if ((flags & kTraceIgnoreMonsters) && e->v.solid != kSolidBsp) return true;
+        if ((flags & kTraceIgnoreGlass) && e->v.solid == kSolidBsp &&
+            e->v.renderMode != kRenderNormal) {
+            return true;
+        }
+        return false;
+    }
+};
+
+Box HullBox(int hull) {
+    switch (hull) {
+        case kHullHuman: return Box{kPlayerMins, kPlayerMaxs};
+        case kHullLarge: return Box{Vec3{-32, -32, -32}, Vec3{32, 32, 32}};
+        case kHullHead: return Box{kDuckMins, kDuckMaxs};
+        default: return Box{};
+    }
+}
+
+Collision::Collision() : impl_(new Impl) {}
+Collision::~Collision() { delete impl_; }
+
+void Collision::Clear() {
+    delete impl_;
+    impl_ = new Impl;
+}
+
+void Collision::SetWorld(const std::vector<Box>& boxes, Edict* worldEntity) {
+    impl_->world = worldEntity;
+    impl_->boxes.clear();
+    impl_->nodes.clear();
+    impl_->wide.clear();
+    impl_->blocks.clear();
+    impl_->cellStart.clear();
+    impl_->cellBoxes.clear();
+    for (const Box& b : boxes) impl_->boxes.push_back(ToAabb(b));
+    if (impl_->boxes.empty()) return;
+    impl_->nodes.reserve(impl_->boxes.size() * 2);
+    impl_->nodes.push_back(Node{});
+    impl_->Build(0, 0, static_cast<int>(impl_->boxes.size()));
+    impl_->wide.clear();
+    impl_->blocks.clear();
+    impl_->BuildWide(0);
+    impl_->BuildGrid();
+}
+
+int Collision::AddBrushModel(const std::vector<Box>& relativeBoxes) {
+    impl_->brushModels.push_back(relativeBoxes);
+    return static_cast<int>(impl_->brushModels.size());
+}
+
+bool Collision::BrushModelBounds(const char* model, Box* bounds) const {
+    int n = BrushModelNumber(model);
+    if (n < 1 || n > static_cast<int>(impl_->brushModels.size())) return false;
+    const std::vector<Box>& parts = impl_->brushModels[n - 1];
+    if (parts.empty()) {
+        *bounds = Box{};
+        return true;
+    }
+    Box u = parts[0];
+    for (const Box& b : parts) {
+        for (int a = 0; a < 3; ++a) {
+            u.min[a] = std::min(u.min[a], b.min[a]);
+            u.max[a] = std::max(u.max[a], b.max[a]);
+        }
+    }
+    *bounds = u;
+    return true;
+}
+
+void Collision::Link(Edict* e) {
+    if (!e) return;
+    if (e == impl_->world) return;
+    const EntVars& v = e->v;
+    if (e->free || (v.solid == kSolidNot && v.contents == kContentsNone)) {
+        Unlink(e);
+        return;
+    }
+    Impl::Entry entry;
+    entry.e = e;
+    entry.bounds = ToAabb(Box{v.absMin, v.absMax});
+    entry.brush = false;
+    if (v.contents == kContentsWater || v.contents == kContentsLadder) {
+        entry.kind = Impl::kVolume;
+    } else if (v.solid == kSolidBBox || v.solid == kSolidSlideBox || v.solid == kSolidBsp) {
+        entry.kind = Impl::kBlocker;
+    } else {
+        entry.kind = Impl::kPassive;
+    }
+    int model = BrushModelNumber(v.model);
+    if ((v.solid == kSolidBsp || entry.kind == Impl::kVolume) && model >= 1 &&
+        model <= static_cast<int>(impl_->brushModels.size())) {
+        entry.brush = true;
+        for (const Box& b : impl_->brushModels[model - 1]) {
+            entry.parts.push_back(ToAabb(Box{b.min + v.origin, b.max + v.origin}));
+        }
+        // The boxes decide; keep the bounds around them even if absMin/absMax lag behind.
+        for (const Aabb& p : entry.parts) {
+            for (int a = 0; a < 3; ++a) {
+                entry.bounds.mn[a] = std::min(entry.bounds.mn[a], p.mn[a]);
+                entry.bounds.mx[a] = std::max(entry.bounds.mx[a], p.mx[a]);
+            }
+        }
+    }
+    auto it = impl_->slots.find(e);
+    if (it != impl_->slots.end()) {
+        impl_->entries[it->second] = std::move(entry);
+    } else {
+        impl_->slots[e] = impl_->entries.size();
+        impl_->entries.push_back(std::move(entry));
+    }
+}
+
+void Collision::Unlink(Edict* e) {
+    auto it = impl_->slots.find(e);
+    if (it == impl_->slots.end()) return;
+    size_t slot = it->second;
+    impl_->slots.erase(it);
+    if (slot + 1 != impl_->entries.size()) {
+        impl_->entries[slot] = std::move(impl_->entries.back());
+        impl_->slots[impl_->entries[slot].e] = slot;
+    }
+    impl_->entries.pop_back();
+}
+
+void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, const Vec3& maxs,
+                      int flags, const Edict* skip, TraceResult* out) const {
+    Sweep w;
+    for (int a = 0; a < 3; ++a) {
+        w.s[a] = start[a];
+        w.d[a] = end[a] - start[a];
+        // Tiny moves count as none, so that no product below can turn into infinity or NaN.
+        if (std::fabs(w.d[a]) < 1e-20f) w.d[a] = 0.0f;
+        w.inv[a] = 1.0f / (w.d[a] != 0.0f ? w.d[a] : 1.0f / kHuge);
+        w.lo[a] = -maxs[a];
+        w.hi[a] = -mins[a];
+        const bool back = w.d[a] < 0.0f;
+        w.nearIndex[a] = a + (back ? 4 : 0);
+        w.farIndex[a] = a + (back ? 0 : 4);
+        w.nearOffset[a] = (back ? w.hi[a] : w.lo[a]) - w.s[a];
+        w.farOffset[a] = (back ? w.lo[a] : w.hi[a]) - w.s[a];
+        w.bounds_mn[a] = std::min(start[a], end[a]) + mins[a];
+        w.bounds_mx[a] = std::max(start[a], end[a]) + maxs[a];
+    }
+    TraceState st;
+    if (mins == Vec3{} && maxs == Vec3{}) impl_->TraceGrid(w, &st);
+    else impl_->TraceWorld(w, &st);
+    for (const Impl::Entry& en : impl_->entries) {
+        if (!Overlaps(w.bounds_mn, w.bounds_mx, en.bounds.mn, en.bounds.mx)) continue;
+        if (impl_->Skipped(en.e, flags, skip, en.kind)) continue;
+        if (en.brush) {
+            for (const Aabb& p : en.parts) st.Consider(w, p, en.e);
+        } else {
+            st.Consider(w, en.bounds, en.e);
+        }
+    }
+
+    *out = TraceResult{};
+    out->startSolid = st.startSolid ? 1 : 0;
+    if (st.allSolid) {
+        out->allSolid = 1;
+        out->fraction = 0.0f;
+        out->endPos = start;
+        out->hit = st.solidEntity;
+        return;
+    }
+    out->inOpen = st.startSolid ? 0 : 1;
+    if (!st.hit) {
+        out->fraction = 1.0f;
+        out->endPos = end;
+        return;
+    }
+    float t = st.bestT;
+    float along = std::fabs(w.d[st.axis]);
+    if (along > 0.0f) t -= kSurfaceGap / along;
+    if (t < 0.0f) t = 0.0f;
+    out->fraction = t;
+    out->endPos = start + (end - start) * t;
+    Vec3 normal;
+    normal[st.axis] = st.sign;
+    out->planeNormal = normal;
+    out->hit = st.hitEntity;
+}
+
+int Collision::PointContents(const Vec3& point) const {
+    const float p[3] = {point.x, point.y, point.z};
+    // world
+    if (!impl_->nodes.empty()) {
+        int stack[64];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Node& n = impl_->nodes[stack[--top]];
+            if (!(p[0] >= n.mn[0] && p[0] <= n.mx[0] && p[1] >= n.mn[1] && p[1] <= n.mx[1] &&
+                  p[2] >= n.mn[2] && p[2] <= n.mx[2])) {
+                continue;
+            }
+            if (n.count > 0) {
+                for (int i = n.leftOrFirst; i < n.leftOrFirst + n.count; ++i) {
+                    if (PointInside(p, impl_->boxes[i].mn, impl_->boxes[i].mx)) {
+                        return kContentsSolid;
+                    }
+                }
+            } else if (top + 2 <= 64) {
+                stack[top++] = n.leftOrFirst;
+                stack[top++] = n.leftOrFirst + 1;
+            }
+        }
+    }
+    int contents = kContentsEmpty;
+    for (const Impl::Entry& en : impl_->entries) {
+        if (en.kind == Impl::kPassive) continue;
+        if (en.kind == Impl::kBlocker && en.e->v.solid != kSolidBsp) continue;   // bodies
+        if (!PointInside(p, en.bounds.mn, en.bounds.mx)) continue;
+        bool in = !en.brush;
+        for (const Aabb& part : en.parts) {
+            if (PointInside(p, part.mn, part.mx)) {
+                in = true;
+                break;
+            }
+        }
+        if (!in) continue;
+        if (en.kind == Impl::kBlocker) return kContentsSolid;
+        contents = en.e->v.contents;
+    }
+    return contents;
+}
+
+void Collision::EntitiesInBox(const Vec3& min, const Vec3& max, std::vector<Edict*>* out) const {
+    const float mn[3] = {min.x, min.y, min.z};
+    const float mx[3] = {max.x, max.y, max.z};
+    for (const Impl::Entry& en : impl_->entries) {
+        if (Overlaps(mn, mx, en.bounds.mn, en.bounds.mx)) out->push_back(en.e);
+    }
+}
+
+Edict* Collision::TouchingVolume(const Vec3& min, const Vec3& max, int contents) const {
+    const float mn[3] = {min.x, min.y, min.z};
+    const float mx[3] = {max.x, max.y, max.z};
+    for (const Impl::Entry& en : impl_->entries) {
+        if (en.kind != Impl::kVolume || en.e->v.contents != contents) continue;
+        if (!OverlapsStrictly(mn, mx, en.bounds.mn, en.bounds.mx)) continue;
+        if (!en.brush) return en.e;
+        for (const Aabb& part : en.parts) {
+            if (OverlapsStrictly(mn, mx, part.mn, part.mx)) return en.e;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace trevik::engine
+
+namespace trevik::engine {
+Edict* Collision::WorldEntity() const { return impl_->world; }
+}  // namespace trevik::engine

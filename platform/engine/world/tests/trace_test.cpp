@@ -1,0 +1,303 @@
+#include <cmath>
+#include <cstdint>
+
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+#include "platform/engine/world/tests/map_world.h"
+#include "platform/engine/world/world.h"
+
+namespace trevik::engine {
+namespace {
+
+using testing::MapWorld;
+
+// Eye height in the west room, looking east through the glass into the gallery.
+const Vec3 kWestOfGlass{900, 1536, 68};
+const Vec3 kEastOfGlass{1400, 1536, 68};
+
+TEST(GlassWindow, StopsRaysUnlessTheyIgnoreGlass) {
+    MapWorld w("depot");
+    ASSERT_TRUE(w.loaded());
+    Edict* glass = w.Find("func_wall");
+    ASSERT_NE(glass, nullptr);
+
+    TraceResult tr;
+    w.collision().TraceLine(kWestOfGlass, kEastOfGlass, 0, nullptr, &tr);
+    EXPECT_EQ(tr.hit, glass);
+    EXPECT_LT(tr.fraction, 1.0f);
+    EXPECT_NEAR(tr.endPos.x, 1004.0f, 0.05f);
+    EXPECT_LT(tr.endPos.x, 1004.0f);
+    EXPECT_EQ(tr.planeNormal, (Vec3{-1, 0, 0}));
+
+    w.collision().TraceLine(kWestOfGlass, kEastOfGlass, kTraceIgnoreGlass, nullptr, &tr);
+    EXPECT_EQ(tr.hit, nullptr);
+    EXPECT_EQ(tr.fraction, 1.0f);
+    EXPECT_EQ(tr.endPos, kEastOfGlass);
+
+    // The sill under the glass is world, and stays solid with the flag.
+    w.collision().TraceLine(Vec3{900, 1536, 16}, Vec3{1400, 1536, 16}, kTraceIgnoreGlass, nullptr,
+                            &tr);
+    EXPECT_EQ(tr.hit, w.world());
+    // A glass pane made opaque again stops the flagged ray too.
+    glass->v.renderMode = kRenderNormal;
+    w.collision().TraceLine(kWestOfGlass, kEastOfGlass, kTraceIgnoreGlass, nullptr, &tr);
+    EXPECT_EQ(tr.hit, glass);
+}
+
+struct PassCase {
+    const char* what;
+    int flags;
+    int skipWho;       // 0 none, 1 the blocker, 2 its owner, 3 an entity it owns
+    bool stopsAtBlocker;
+};
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.what; }
+
+class PlayerOnTheRay : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(PlayerOnTheRay, StopsOrPasses) {
+    MapWorld w("depot");
+    ASSERT_TRUE(w.loaded());
+    // A player standing in the hall, in the middle of a ray at eye height.
+    Edict* blocker = w.AddPlayer(Vec3{800, 500, 0});
+    Edict* owner = w.AddPlayer(Vec3{1000, 300, 0});
+    Edict* owned = w.NewEdict();
+    blocker->v.owner = owner;
+    owned->v.owner = blocker;
+    const Edict* skip = nullptr;
+    if (GetParam().skipWho == 1) skip = blocker;
+    if (GetParam().skipWho == 2) skip = owner;
+    if (GetParam().skipWho == 3) skip = owned;
+
+    TraceResult tr;
+    w.collision().TraceLine(Vec3{600, 500, 68}, Vec3{1000, 500, 68}, GetParam().flags, skip, &tr);
+    if (GetParam().stopsAtBlocker) {
+        EXPECT_EQ(tr.hit, blocker);
+        EXPECT_NEAR(tr.endPos.x, 784.0f, 0.05f);
+        EXPECT_NEAR(tr.fraction, 184.0f / 400.0f, 0.001f);
+    } else {
+        EXPECT_EQ(tr.hit, nullptr);
+        EXPECT_EQ(tr.fraction, 1.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlayerOnTheRay,
+    ::testing::Values(PassCase{"plain", 0, 0, true},
+                      PassCase{"ignore_monsters", kTraceIgnoreMonsters, 0, false},
+                      PassCase{"ignore_glass_only", kTraceIgnoreGlass, 0, true},
+                      PassCase{"skip_it", 0, 1, false},
+                      PassCase{"skip_its_owner", 0, 2, false},
+                      PassCase{"skip_what_it_owns", 0, 3, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct HullCase {
+    int hull;
+    float restHeight;   // centre above the floor where a downward sweep stops
+};
+void PrintTo(const HullCase& c, std::ostream* os) { *os << "hull " << c.hull; }
+
+class HullOnFloor : public ::testing::TestWithParam<HullCase> {};
+
+TEST_P(HullOnFloor, DownwardSweepStopsJustAboveTheFloor) {
+    MapWorld w("arena");
+    ASSERT_TRUE(w.loaded());
+    Box hull = HullBox(GetParam().hull);
+    TraceResult tr;
+    w.collision().Trace(Vec3{-400, 100, 200}, Vec3{-400, 100, -100}, hull.min, hull.max, 0,
+                        nullptr, &tr);
+    EXPECT_EQ(tr.hit, w.world());
+    EXPECT_EQ(tr.planeNormal, (Vec3{0, 0, 1}));
+    EXPECT_GT(tr.endPos.z, GetParam().restHeight);
+    EXPECT_NEAR(tr.endPos.z, GetParam().restHeight, 0.05f);
+    EXPECT_FALSE(tr.startSolid);
+
+    // From the resting point a sweep along the floor is free, one into it is not.
+    Vec3 rest = tr.endPos;
+    w.collision().Trace(rest, rest + Vec3{100, 0, 0}, hull.min, hull.max, 0, nullptr, &tr);
+    EXPECT_EQ(tr.fraction, 1.0f);
+    w.collision().Trace(rest, rest - Vec3{0, 0, 10}, hull.min, hull.max, 0, nullptr, &tr);
+    EXPECT_EQ(tr.fraction, 0.0f);
+    EXPECT_FALSE(tr.startSolid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hulls, HullOnFloor,
+                         ::testing::Values(HullCase{kHullPoint, 0}, HullCase{kHullHuman, 36},
+                                           HullCase{kHullLarge, 32}, HullCase{kHullHead, 18}));
+
+TEST(Trace, HullStopsAtAWallCornerAndReportsTheFaceItMet) {
+    MapWorld w("arena");
+    ASSERT_TRUE(w.loaded());
+    // Diagonally into the corner of a crate (-288..-224 in x and y, 0..64 high).
+    TraceResult tr;
+    w.collision().Trace(Vec3{-100, -260, 36}, Vec3{-300, -250, 36}, kPlayerMins, kPlayerMaxs, 0,
+                        nullptr, &tr);
+    EXPECT_EQ(tr.hit, w.world());
+    EXPECT_NEAR(tr.endPos.x, -224.0f + 16.0f, 0.05f);
+    EXPECT_EQ(tr.planeNormal, (Vec3{1, 0, 0}));
+}
+
+TEST(Trace, StartInsideSolid) {
+    MapWorld w("arena");
+    ASSERT_TRUE(w.loaded());
+    TraceResult tr;
+    // inside the central block all the way
+    w.collision().TraceLine(Vec3{0, 0, 50}, Vec3{10, 0, 50}, 0, nullptr, &tr);
+    EXPECT_TRUE(tr.startSolid);
+    EXPECT_TRUE(tr.allSolid);
+    EXPECT_EQ(tr.fraction, 0.0f);
+    EXPECT_EQ(tr.endPos, (Vec3{0, 0, 50}));
+    // leaving it
+    w.collision().TraceLine(Vec3{0, 0, 50}, Vec3{200, 0, 50}, 0, nullptr, &tr);
+    EXPECT_TRUE(tr.startSolid);
+    EXPECT_FALSE(tr.allSolid);
+    EXPECT_EQ(tr.fraction, 1.0f);
+    // a standing hull that overlaps the block is stuck where it is
+    w.collision().Trace(Vec3{60, 0, 36}, Vec3{60, 0, 36}, kPlayerMins, kPlayerMaxs, 0, nullptr,
+                        &tr);
+    EXPECT_TRUE(tr.allSolid);
+    w.collision().Trace(Vec3{65, 0, 36}, Vec3{65, 0, 36}, kPlayerMins, kPlayerMaxs, 0, nullptr,
+                        &tr);
+    EXPECT_FALSE(tr.startSolid);
+}
+
+TEST(Trace, LongRayLeavesTheMapOnlyWhereItIsOpen) {
+    MapWorld w("depot");
+    ASSERT_TRUE(w.loaded());
+    TraceResult tr;
+    // Through both corridors along y 512, over the pool, to the storage room's east wall.
+    w.collision().TraceLine(Vec3{600, 512, 68}, Vec3{4000, 512, 68}, 0, nullptr, &tr);
+    EXPECT_EQ(tr.hit, w.world());
+    EXPECT_NEAR(tr.endPos.x, 3040.0f, 0.05f);
+    // Beside the corridor the hall's east wall stops it.
+    w.collision().TraceLine(Vec3{600, 700, 68}, Vec3{4000, 700, 68}, 0, nullptr, &tr);
+    EXPECT_NEAR(tr.endPos.x, 1120.0f, 0.05f);
+}
+
+struct ContentsCase {
+    const char* what;
+    Vec3 point;
+    int contents;
+};
+void PrintTo(const ContentsCase& c, std::ostream* os) { *os << c.what; }
+
+class Contents : public ::testing::TestWithParam<ContentsCase> {};
+
+TEST_P(Contents, OfPoints) {
+    MapWorld w("depot");
+    ASSERT_TRUE(w.loaded());
+    EXPECT_EQ(w.collision().PointContents(GetParam().point), GetParam().contents);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depot, Contents,
+    ::testing::Values(ContentsCase{"open_hall", Vec3{800, 500, 100}, kContentsEmpty},
+                      ContentsCase{"in_a_wall", Vec3{1180, 300, 100}, kContentsSolid},
+                      ContentsCase{"under_the_floor", Vec3{800, 500, -10}, kContentsSolid},
+                      ContentsCase{"in_the_platform", Vec3{200, 500, 100}, kContentsSolid},
+                      ContentsCase{"on_the_ladder", Vec3{400, 736, 60}, kContentsLadder},
+                      ContentsCase{"in_the_pool", Vec3{1800, 400, -100}, kContentsWater},
+                      ContentsCase{"above_the_water", Vec3{1800, 400, -8}, kContentsEmpty},
+                      ContentsCase{"pool_step", Vec3{1420, 200, -20}, kContentsSolid},
+                      ContentsCase{"in_the_glass", Vec3{1008, 1536, 68}, kContentsSolid},
+                      ContentsCase{"in_a_charger", Vec3{2400, 2008, 64}, kContentsSolid}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(EntitiesInBox, FindsTriggersAndBrushEntitiesAndForgetsUnlinkedOnes) {
+    MapWorld w("depot");
+    ASSERT_TRUE(w.loaded());
+    std::vector<Edict*> found;
+    w.collision().EntitiesInBox(Vec3{2300, 1900, 0}, Vec3{2500, 2040, 100}, &found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_STREQ(found[0]->v.className, "func_healthcharger");
+    // Brush entities sit at the centre of their boxes.
+    EXPECT_EQ(found[0]->v.origin, (Vec3{2400, 2008, 64}));
+
+    Edict* kit = w.Find("item_healthkit");
+    ASSERT_NE(kit, nullptr);
+    found.clear();
+    w.collision().EntitiesInBox(kit->v.origin, kit->v.origin, &found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], kit);
+
+    kit->free = 1;
+    w.collision().Link(kit);
+    found.clear();
+    w.collision().EntitiesInBox(kit->v.origin, kit->v.origin, &found);
+    EXPECT_TRUE(found.empty());
+}
+
+TEST(BrushModels, BoundsByName) {
+    Collision c;
+    int n = c.AddBrushModel({Box{Vec3{-8, -8, -8}, Vec3{0, 8, 8}}, Box{Vec3{0, -4, -4}, Vec3{16, 4, 4}}});
+    Box b;
+    ASSERT_TRUE(c.BrushModelBounds(("*" + std::to_string(n)).c_str(), &b));
+    EXPECT_EQ(b.min, (Vec3{-8, -8, -8}));
+    EXPECT_EQ(b.max, (Vec3{16, 8, 8}));
+    for (const char* bad : {"*0", "*2", "*", "*1x", "models/a.mdl", ""}) {
+        EXPECT_FALSE(c.BrushModelBounds(bad, &b)) << bad;
+    }
+}
+
+TEST(Collision, MovedEntityIsFoundWhereItWasRelinked) {
+    MapWorld w("arena");
+    ASSERT_TRUE(w.loaded());
+    Edict* p = w.AddPlayer(Vec3{0, -300, 0});
+    TraceResult tr;
+    w.collision().TraceLine(Vec3{-200, -300, 40}, Vec3{200, -300, 40}, 0, nullptr, &tr);
+    EXPECT_EQ(tr.hit, p);
+    p->v.origin = Vec3{0, 300, 36};
+    w.Relink(p);
+    w.collision().TraceLine(Vec3{-200, -300, 40}, Vec3{200, -300, 40}, 0, nullptr, &tr);
+    EXPECT_EQ(tr.hit, nullptr);
+    w.collision().TraceLine(Vec3{-200, 300, 40}, Vec3{200, 300, 40}, 0, nullptr, &tr);
+    EXPECT_EQ(tr.hit, p);
+    w.collision().Unlink(p);
+    w.collision().TraceLine(Vec3{-200, 300, 40}, Vec3{200, 300, 40}, 0, nullptr, &tr);
+    EXPECT_EQ(tr.hit, nullptr);
+}
+
+}  // namespace
+}  // namespace trevik::engine
+
+namespace trevik::engine {
+namespace {
+
+// Line traces and box sweeps find their way through the world differently; a vanishing box
+// must meet exactly what the line meets, everywhere in the map.
+TEST(Trace, LinesAgreeWithVanishingBoxesAcrossTheMap) {
+    MapWorld w("depot");
+    ASSERT_TRUE(w.loaded());
+    uint32_t state = 12345;
+    auto uniform = [&state](float lo, float hi) {
+        state = state * 214013u + 2531011u;
+        return lo + (hi - lo) * static_cast<float>((state >> 8) & 0xffffff) / 16777216.0f;
+    };
+    const Vec3 tiny{0.001f, 0.001f, 0.001f};
+    int hits = 0;
+    for (int i = 0; i < 20000; ++i) {
+        Vec3 start{uniform(-100, 3200), uniform(-100, 2200), uniform(-250, 400)};
+        Vec3 end{uniform(-100, 3200), uniform(-100, 2200), uniform(-250, 400)};
+        if (i % 4 == 0) end.z = start.z;   // level rays, as most vision rays are
+        if (i % 16 == 1) end.x = start.x;
+        TraceResult line, box;
+        w.collision().TraceLine(start, end, 0, nullptr, &line);
+        w.collision().Trace(start, end, -tiny, tiny, 0, nullptr, &box);
+        ASSERT_EQ(line.startSolid, box.startSolid) << i;
+        if (line.startSolid) continue;
+        ASSERT_EQ(line.hit, box.hit) << i;
+        // The box's faces stand 0.001 out; at a grazing angle that shifts the stop further.
+        float incidence = 1.0f;
+        if (line.hit) incidence = std::fabs((end - start).Normalized().Dot(line.planeNormal));
+        ASSERT_NEAR((line.endPos - box.endPos).Length(), 0.0f, 0.01f + 0.002f / incidence) << i;
+        if (line.hit) {
+            ASSERT_EQ(line.planeNormal, box.planeNormal) << i;
+            ++hits;
+        }
+    }
+    EXPECT_GT(hits, 1000);
+}
+
+}  // namespace
+}  // namespace trevik::engine
