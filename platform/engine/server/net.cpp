@@ -1,0 +1,292 @@
+#include "platform/engine/server/net.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/engine/server/server_impl.h"
+#include "platform/os/tcp.h"
+
+namespace trevik::engine {
+namespace {
+
+constexpr size_t kMaxPeers = 64;
+constexpr size_t kMaxReadPerFrame = 64 * 1024;
+constexpr size_t kMaxQueuedOutput = 1024 * 1024;   // a peer that does not read is dropped
+
+const char* KindName(MessageField::Kind k) {
+    switch (k) {
+        case MessageField::kByte: return "byte";
+        case MessageField::kChar: return "char";
+        case MessageField::kShort: return "short";
+        case MessageField::kLong: return "long";
+        case MessageField::kFloat: return "float";
+        case MessageField::kCoord: return "coord";
+        case MessageField::kString: return "string";
+    }
+    return "byte";
+}
+
+std::vector<std::string> SplitBlanks(const std::string& s) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && s[i] == ' ') ++i;
+        size_t j = i;
+        while (j < s.size() && s[j] != ' ') ++j;
+        if (j > i) out.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+struct NetServer::Peer : ClientLink {
+    int fd = -1;
+    std::string in, out;
+    int index = 0;          // player index once joined
+    bool closing = false;   // close once the output is sent
+    bool dead = false;      // the socket is gone
+    std::string name;
+
+    void Send(const std::string& line) {
+        if (closing || dead) return;
+        if (out.size() + line.size() > kMaxQueuedOutput) {
+            dead = true;   // handled in Flush
+            return;
+        }
+        out += line;
+        out += '\n';
+    }
+    void Print(int type, const std::string& text) override {
+        Send("print " + std::to_string(type) + " " + EscapeText(text));
+    }
+    void Message(const ReceivedMessage& m) override {
+        std::string line = "msg " + EscapeText(m.name);
+        for (const MessageField& f : m.fields) {
+            line += '\t';
+            line += KindName(f.kind);
+            line += ' ';
+            char buf[64];
+            switch (f.kind) {
+                case MessageField::kFloat:
+                case MessageField::kCoord:
+                    std::snprintf(buf, sizeof buf, "%g", f.real);
+                    line += buf;
+                    break;
+                case MessageField::kString: line += EscapeText(f.text); break;
+                default: line += std::to_string(f.number);
+            }
+        }
+        Send(line);
+    }
+    void View(int i) override { Send("view " + std::to_string(i)); }
+    void Joined(int i) override {
+        index = i;
+        Send("welcome " + std::to_string(i));
+    }
+    void Dropped(const std::string& reason) override {
+        index = 0;
+        Send("bye " + EscapeText(reason));
+        closing = true;
+    }
+};
+
+NetServer::NetServer() = default;
+
+NetServer::~NetServer() {
+    for (auto& p : peers_) os::tcp::Close(p->fd);
+    if (listenFd_ >= 0) os::tcp::Close(listenFd_);
+}
+
+bool NetServer::Listen(uint16_t port, std::string* error) {
+    listenFd_ = os::tcp::Listen(port, /*loopbackOnly=*/true, error);
+    if (listenFd_ < 0) return false;
+    port_ = os::tcp::BoundPort(listenFd_);
+    return true;
+}
+
+void NetServer::Drop(ServerImpl* server, Peer* peer, const std::string& reason) {
+    if (peer->closing) return;
+    std::string who = peer->name.empty() ? "a peer" : "\"" + peer->name + "\"";
+    server->PrintLine("Client " + who + " dropped: " + reason);
+    if (peer->index > 0) {
+        server->DisconnectClient(peer->index, reason);   // calls Dropped
+    } else {
+        peer->Dropped(reason);
+    }
+}
+
+void NetServer::HandleLine(ServerImpl* server, Peer* peer, const std::string& line) {
+    size_t space = line.find(' ');
+    std::string verb = line.substr(0, space);
+    std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    if (verb.empty() && rest.empty()) return;   // blank line
+    if (peer->index == 0) {
+        if (verb != "hello" || !peer->name.empty()) {
+            Drop(server, peer, "expected \"hello NAME\"");
+            return;
+        }
+        std::string name;
+        if (!UnescapeText(rest, &name)) {
+            Drop(server, peer, "bad escape in the name");
+            return;
+        }
+        peer->name = SanitizeName(name);
+        std::string reason;
+        if (!server->ConnectHuman(name, peer, &reason)) {
+            peer->Send("reject " + EscapeText(reason));
+            peer->closing = true;
+        }
+        return;
+    }
+    if (verb == "cmd") {
+        server->RunClientCommand(peer->index, rest);
+    } else if (verb == "move") {
+        std::vector<std::string> w = SplitBlanks(rest);
+        if (w.size() != 7 && w.size() != 8) {
+            Drop(server, peer, "bad move line");
+            return;
+        }
+        float f[6];
+        for (int i = 0; i < 6; ++i) {
+            double d;
+            if (!ParseDouble(w[static_cast<size_t>(i)], &d) || !std::isfinite(d) || std::fabs(d) > 1e6) {
+                Drop(server, peer, "bad number in a move line");
+                return;
+            }
+            f[i] = static_cast<float>(d);
+        }
+        long buttons = 0, impulse = 0;
+        if (!ParseInt(w[6], &buttons) || buttons < 0 || buttons > 0xffff ||
+            (w.size() == 8 && (!ParseInt(w[7], &impulse) || impulse < 0 || impulse > 255))) {
+            Drop(server, peer, "bad buttons or impulse in a move line");
+            return;
+        }
+        MoveCommand& m = server->clients[static_cast<size_t>(peer->index)].move;
+        m.viewAngles = Vec3{f[0], f[1], f[2]};
+        m.forwardMove = f[3];
+        m.sideMove = f[4];
+        m.upMove = f[5];
+        m.buttons = static_cast<uint16_t>(buttons);
+        m.impulse = static_cast<uint8_t>(impulse);
+    } else if (verb == "bye") {
+        server->PrintLine("Client \"" + peer->name + "\" left");
+        server->DisconnectClient(peer->index, "left");
+    } else {
+        Drop(server, peer, "unknown line \"" + SanitizeKeyValue(verb.substr(0, 32)) + "\"");
+    }
+}
+
+void NetServer::Poll(ServerImpl* server) {
+    if (listenFd_ < 0) return;
+    for (;;) {
+        int fd = os::tcp::Accept(listenFd_);
+        if (fd < 0) break;
+        if (peers_.size() >= kMaxPeers) {
+            os::tcp::Close(fd);
+            continue;
+        }
+        auto p = std::make_unique<Peer>();
+        p->fd = fd;
+        peers_.push_back(std::move(p));
+    }
+    for (size_t n = 0; n < peers_.size(); ++n) {
+        Peer* peer = peers_[n].get();
+        if (peer->dead || peer->closing) continue;
+        size_t got = 0;
+        char buf[4096];
+        while (got < kMaxReadPerFrame && !peer->closing) {
+            ssize_t r = os::tcp::Receive(peer->fd, buf, sizeof buf);
+            if (r == 0) {
+                if (peer->index > 0) {
+                    server->PrintLine("Client \"" + peer->name + "\" left");
+                    server->DisconnectClient(peer->index, "left");
+                }
+                peer->dead = true;
+                break;
+            }
+            if (r < 0) {
+                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                    if (peer->index > 0) server->DisconnectClient(peer->index, "connection lost");
+                    peer->dead = true;
+                }
+                break;
+            }
+            got += static_cast<size_t>(r);
+            peer->in.append(buf, static_cast<size_t>(r));
+            size_t start = 0, nl;
+            while (!peer->closing && (nl = peer->in.find('\n', start)) != std::string::npos) {
+                std::string line = peer->in.substr(start, nl - start);
+                start = nl + 1;
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (line.size() > static_cast<size_t>(kMaxConsoleLine)) {
+                    Drop(server, peer, "line too long");
+                    break;
+                }
+                bool binary = false;
+                for (unsigned char c : line) binary |= (c < 0x20 && c != '\t') || c == 0x7f;
+                if (binary) {
+                    Drop(server, peer, "binary data");
+                    break;
+                }
+                HandleLine(server, peer, line);
+            }
+            peer->in.erase(0, start);
+            if (peer->closing) break;
+            // the unfinished line: garbage is dropped without waiting for its end
+            bool binary = false;
+            for (unsigned char c : peer->in) binary |= (c < 0x20 && c != '\t' && c != '\r') || c == 0x7f;
+            if (binary) {
+                Drop(server, peer, "binary data");
+            } else if (peer->in.size() > static_cast<size_t>(kMaxConsoleLine) + 1) {
+                Drop(server, peer, "line too long");
+            }
+        }
+    }
+    Flush(server);
+}
+
+void NetServer::Flush(ServerImpl* server) {
+    for (size_t n = 0; n < peers_.size();) {
+        Peer* peer = peers_[n].get();
+        while (!peer->dead && !peer->out.empty()) {
+            ssize_t r = ::send(peer->fd, peer->out.data(), peer->out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (r > 0) {
+                peer->out.erase(0, static_cast<size_t>(r));
+            } else {
+                if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+                peer->dead = true;
+            }
+        }
+        if (peer->dead && peer->index > 0) {
+            // not reading, or gone while we wrote
+            server->PrintLine("Client \"" + peer->name + "\" dropped: connection lost");
+            server->DisconnectClient(peer->index, "connection lost");
+        }
+        if (peer->dead || (peer->closing && peer->out.empty())) {
+            os::tcp::Close(peer->fd);
+            peers_.erase(peers_.begin() + static_cast<long>(n));
+            continue;
+        }
+        ++n;
+    }
+}
+
+void NetServer::Shutdown(ServerImpl* server) {
+    for (auto& p : peers_) {
+        if (p->index > 0) {
+            server->clients[static_cast<size_t>(p->index)].link = nullptr;
+            p->index = 0;
+        }
+        p->Send("bye server shut down");
+        p->closing = true;
+    }
+    Flush(server);
+}
+
+}  // namespace trevik::engine

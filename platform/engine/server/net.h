@@ -1,0 +1,55 @@
+// Human clients over the loopback TCP port, one text line per message.
+//
+// Client to server:
+//   hello NAME                       first line: join under this name
+//   cmd LINE                         a client command line ("say hi", "menuselect 3")
+//   move PITCH YAW ROLL FORWARD SIDE UP BUTTONS [IMPULSE]
+//                                    the movement sent with every frame until the next move
+//   bye                              leave
+// Server to client:
+//   welcome INDEX                    joined as player INDEX
+//   reject REASON                    not joined; the server closes the connection
+//   print TYPE TEXT                  console (0), centre (1) or chat (2) print
+//   msg NAME<TAB>KIND VALUE<TAB>...  a user message; KIND is byte, char, short, long, float,
+//                                    coord or string
+//   view INDEX                       the entity whose eyes the client sees through
+//   bye REASON                       the server let the client go (kicked, dropped, ...)
+// Texts (TEXT, string values, REASON, NAME) are escaped: \\ \n \r \t and \xHH. Lines end with
+// "\n"; a line longer than 1023 characters, a control byte, an unknown or malformed line, or
+// anything before "hello" but "hello" gets the peer dropped.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace trevik::engine {
+
+struct ServerImpl;
+
+class NetServer {
+public:
+    NetServer();
+    ~NetServer();
+    bool Listen(uint16_t port, std::string* error);
+    int Port() const { return port_; }
+    // Accepts new peers and handles what they sent (in the frame's input step).
+    void Poll(ServerImpl* server);
+    // Sends what is queued; closes peers that are done.
+    void Flush(ServerImpl* server);
+    // Lets every peer go before the server is destroyed.
+    void Shutdown(ServerImpl* server);
+
+    struct Peer;
+
+private:
+    void HandleLine(ServerImpl* server, Peer* peer, const std::string& line);
+    void Drop(ServerImpl* server, Peer* peer, const std::string& reason);
+
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::vector<std::unique_ptr<Peer>> peers_;
+};
+
+}  // namespace trevik::engine

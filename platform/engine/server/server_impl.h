@@ -1,0 +1,201 @@
+// The server's state, shared by the files of the engine (not for the game library or tests).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "abi/engine.h"
+#include "platform/engine/server/console.h"
+#include "platform/engine/server/server.h"
+#include "platform/engine/world/world.h"
+
+namespace trevik::engine {
+
+class LineEditor;
+class NetServer;
+
+// Where a human client's prints, messages and view changes go.
+class ClientLink {
+public:
+    virtual ~ClientLink() = default;
+    virtual void Print(int type, const std::string& text) = 0;
+    virtual void Message(const ReceivedMessage& message) = 0;
+    virtual void View(int index) = 0;
+    virtual void Joined(int index) = 0;
+    // The server let the client go (kick, removal, refusal); the link forgets its slot.
+    virtual void Dropped(const std::string& reason) = 0;
+};
+
+struct ClientSlot {
+    bool active = false;
+    bool fake = false;
+    ClientLink* link = nullptr;   // humans only
+    char info[kInfoBufferSize] = {};
+    MoveCommand move;             // a human's latest movement
+    int viewEntity = 0;
+};
+
+struct Cvar {
+    std::string value;
+    float number = 0.0f;
+};
+
+// Interned strings; they live for the process, since the game may keep them across servers.
+const char* InternString(const std::string& text);
+
+struct ServerImpl {
+    explicit ServerImpl(const ServerOptions& o);
+    ~ServerImpl();
+
+    // ---- output
+    void Print(const std::string& text);
+    void PrintLine(const std::string& text) { Print(text + "\n"); }
+
+    // ---- calls into the game: deferred work runs when the outermost call returns
+    struct GameCall {
+        explicit GameCall(ServerImpl* s) : server(s) { ++server->gameDepth; }
+        ~GameCall() {
+            if (--server->gameDepth == 0) server->AfterGameCall();
+        }
+        ServerImpl* server;
+    };
+    void AfterGameCall();
+    void FlushRemovals();
+
+    // ---- edicts
+    Edict* Ed(int i) { return &edicts[static_cast<size_t>(i)]; }
+    int IndexOf(const Edict* e) const;
+    bool IsClientIndex(int i) const { return i >= 1 && i <= maxClients; }
+    void InitEdict(Edict* e);
+    Edict* AllocEntity();
+    Edict* AllocClientSlot();   // a free client slot's edict
+    void FreeEdictSlot(Edict* e, bool reusableAtOnce);
+    void DestroyEntity(Edict* e, bool reusableAtOnce = false);   // object, then the slot
+    void RemoveEntityDeferred(Edict* e);
+    void Relink(Edict* e);
+
+    // ---- console
+    void QueueCommands(const std::string& text, bool atFront = false);
+    void RunBuffer();
+    void ExecuteLine(const std::string& line);
+    void ProcessConsoleQueue();
+    bool ConsoleHeld() const { return holdUntil > globals.time + 1e-9; }
+    void RegisterEngineCommands();
+    void RegisterCvar(const std::string& name, const std::string& value);
+    void SetCvar(const std::string& name, const std::string& value);
+    Cvar* FindCvar(const std::string& name);
+
+    // engine commands
+    void CmdExec();
+    void CmdQuit();
+    void CmdMap();
+    void CmdStatus();
+    void CmdKick();
+    void CmdSay();
+    void CmdEcho();
+    void CmdMaxPlayers();
+    void CmdAdvance();
+
+    // ---- maps
+    bool LoadMap(const std::string& name);
+    void FreeMapEntities();
+
+    // ---- clients
+    Edict* ConnectHuman(const std::string& name, ClientLink* link, std::string* reason);
+    void DisconnectClient(int index, const std::string& reason, bool callGame = true);
+    void RunClientCommand(int index, const std::string& line);
+    void PlayerMoveFor(Edict* e, const MoveCommand& move);
+    int FindClientByName(const std::string& name) const;
+    void SendMessageTo(int index, const ReceivedMessage& message);
+
+    // ---- frames
+    void RunFrame();
+    void ThinkDispatch();
+    void PhysicsAll();
+    void FreeKilled();
+    void Touch(Edict* touched, Edict* other);
+
+    // ---- the generator
+    uint64_t NextRandom();
+
+    // ---- state
+    ServerOptions options;
+    std::string gameFolder;
+    void* library = nullptr;
+    GameApi game{};
+    GlobalVars globals{};
+    double startTime = 1.0;
+    double frameTime = 1.0 / 30.0;
+    int maxClients = kDefaultMaxPlayers;
+    bool started = false;
+    bool quit = false;
+    int exitCode = 0;
+    int gameDepth = 0;
+
+    std::vector<Edict> edicts;
+    std::vector<int> freedInFrame;   // frame a slot was freed in (-1: reusable at once)
+    int numEdicts = 1;               // highest index ever used + 1
+    std::vector<Edict*> pendingRemovals;
+    bool flushing = false;
+    std::array<ClientSlot, kMaxPlayers + 1> clients{};
+
+    Collision collision;
+    MoveSettings moveSettings;
+    bool mapActive = false;
+    bool mapEverLoaded = false;
+    std::string mapName;
+    std::vector<std::string> models, sounds;
+
+    // console
+    std::deque<std::string> buffer;          // the server-command buffer
+    std::deque<std::string> consoleQueue;    // lines typed or given with +, not yet run
+    double holdUntil = 0.0;                  // `advance`: console input waits until then
+    int commandsThisRun = 0;
+    bool capReported = false;
+    bool overflowReported = false;
+    bool startingUp = false;
+    bool startupFailed = false;
+    using EngineCommand = void (ServerImpl::*)();
+    std::map<std::string, EngineCommand> engineCommands;
+    std::map<std::string, void (*)()> gameCommands;
+    std::map<std::string, Cvar> cvars;
+    std::deque<CommandLine> argsStack;       // the command being run (CmdArgc/CmdArgv); a deque
+                                             // keeps the words in place while commands nest
+    CommandLine noArgs;
+    const CommandLine& Args() const { return argsStack.empty() ? noArgs : argsStack.back(); }
+
+    // user messages
+    std::vector<std::string> messageNames;   // id = position + 1
+    bool messageOpen = false;
+    int messageDest = 0;
+    Edict* messageTo = nullptr;
+    ReceivedMessage message;
+    bool messageWarned = false;
+
+    // output
+    std::vector<std::string> output;
+    std::string partialLine;
+    LineEditor* editor = nullptr;
+
+    // in-process clients
+    std::vector<std::unique_ptr<LocalClient>> localClients;
+    std::vector<std::unique_ptr<ClientLink>> localLinks;
+
+    // the loopback port
+    std::unique_ptr<NetServer> net;
+
+    uint64_t randomState = 0;
+};
+
+extern ServerImpl* g_server;
+
+// Fills the engine table.
+void FillEngineApi(EngineApi* api);
+
+}  // namespace trevik::engine

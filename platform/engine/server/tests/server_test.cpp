@@ -1,0 +1,503 @@
+// The server in process with the test game library: maps, console, command buffer, entities,
+// fake and local clients, user messages.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/engine/server/server.h"
+#include "platform/engine/server/tests/test_support.h"
+
+namespace trevik::engine {
+namespace {
+
+using testing::kRoomMap;
+using testing::LineOf;
+using testing::TempGame;
+using testing::TestLibrary;
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { game.Write("maps/room.map", kRoomMap); }
+
+    Server& Make(int maxPlayers = 8, uint32_t seed = 7) {
+        ServerOptions o;
+        o.fast = true;
+        o.port = -1;
+        o.gameFolder = game.Path();
+        o.gameLibrary = TestLibrary();
+        o.echo = false;
+        o.seed = seed;
+        o.maxPlayers = maxPlayers;
+        server.reset();
+        server = std::make_unique<Server>(o);
+        std::string error;
+        EXPECT_TRUE(server->Start(&error)) << error;
+        return *server;
+    }
+    Server& MakeWithRoom(int maxPlayers = 8) {
+        Server& s = Make(maxPlayers);
+        s.Console("map room");
+        EXPECT_EQ(s.MapName(), "room");
+        return s;
+    }
+    // Position of the first output line holding `text`, or -1.
+    int Pos(const std::string& text) const {
+        const auto& out = server->Output();
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (out[i].find(text) != std::string::npos) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    std::string Dump() const {
+        std::string s;
+        for (const auto& l : server->Output()) s += l + "\n";
+        return s;
+    }
+    int Count(const std::string& className) const {
+        int n = 0;
+        for (Edict* e = server->FindEntity(className); e; e = server->FindEntity(className, e)) ++n;
+        return n;
+    }
+
+    TempGame game;
+    std::unique_ptr<Server> server;
+};
+
+TEST_F(ServerTest, MapLoadingHandsKeysSkipsRefusedEntitiesAndRunsTheGameInOrder) {
+    Server& s = MakeWithRoom();
+    std::string path = game.Path() + "/Trevik/maps/room.map";
+    // an unknown class is reported once per map, with its name
+    EXPECT_EQ(s.CountOutput("unknown entity class \"monster_unknown\""), 1u) << Dump();
+    EXPECT_TRUE(s.OutputContains(path + ":" + std::to_string(LineOf(kRoomMap, "monster_unknown"))));
+    // a value the game refuses: file and line of the key, the entity skipped
+    int badLine = LineOf(kRoomMap, "\"testgame_bad\"");
+    EXPECT_TRUE(s.OutputContains(path + ":" + std::to_string(badLine) + ": bad value \"1\" for key \"testgame_bad\""))
+        << Dump();
+    EXPECT_EQ(Count("item_healthkit"), 1);
+    EXPECT_EQ(Count("testgame_badspawn"), 0);   // Spawn answered -1
+    EXPECT_EQ(Count("testgame_thinker"), 2);
+
+    // a brush entity gets its model and the centre of its boxes before its own keys
+    int model = Pos("keyvalue model *"), origin = Pos("keyvalue origin 105 0 50"),
+        cls = Pos("keyvalue classname testgame_brush"), render = Pos("keyvalue rendermode 2");
+    ASSERT_GE(model, 0) << Dump();
+    EXPECT_LT(model, origin);
+    EXPECT_LT(origin, cls);
+    EXPECT_LT(cls, render);
+    Edict* brush = s.FindEntity("testgame_brush");
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(brush->v.origin, (Vec3{105, 0, 50}));
+
+    // world spawn, then precache, then the other entities, then activation
+    int world = Pos("worldspawn spawned"), precache = Pos("precache"), activate = Pos("activate ");
+    EXPECT_GE(world, 0);
+    EXPECT_LT(world, precache);
+    EXPECT_LT(precache, model);
+    EXPECT_LT(model, activate);
+    EXPECT_EQ(s.EntityOfIndex(0)->v.className, std::string("worldspawn"));
+    EXPECT_EQ(s.Globals().mapName, std::string("room"));
+}
+
+TEST_F(ServerTest, MalformedMapIsRefusedWithFileAndLineAndTheServerStaysOnThePreviousMap) {
+    struct Case {
+        const char* what;
+        const char* text;
+        int line;
+    } cases[] = {
+        {"missing brace", "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"item_healthkit\"\n", 4},
+        {"bad number", "{\n\"classname\" \"worldspawn\"\n\"box\" \"0 0 0 1 1 x\"\n}\n", 3},
+        {"unknown key form", "{\n\"classname\" \"worldspawn\"\nbox 0 0 0 1 1 1\n}\n", 3},
+    };
+    Server& s = MakeWithRoom();
+    Edict* thinker = s.FindEntity("testgame_thinker");
+    for (const auto& c : cases) {
+        game.Write("maps/broken.map", c.text);
+        s.ClearOutput();
+        double before = s.Time();
+        s.Console("map broken");
+        std::string where = game.Path() + "/Trevik/maps/broken.map:" + std::to_string(c.line) + ":";
+        EXPECT_EQ(s.CountOutput(where), 1u) << c.what << "\n" << Dump();
+        EXPECT_EQ(s.MapName(), "room") << c.what;
+        EXPECT_FALSE(s.OutputContains("deactivate")) << c.what;
+        EXPECT_EQ(s.FindEntity("testgame_thinker"), thinker) << c.what;
+        s.Advance(0.5);
+        EXPECT_GT(s.Time(), before);
+    }
+    // at start-up a refusal means the program must fail
+    Server& fresh = Make();
+    EXPECT_FALSE(fresh.StartUp({"map broken", "echo not reached"}));
+    EXPECT_FALSE(fresh.OutputContains("not reached"));
+    EXPECT_TRUE(Make().StartUp({"map room"}));
+}
+
+TEST_F(ServerTest, ThinkersThinkWhenDueAndARemovedEntityKeepsItsObjectUntilTheCallReturns) {
+    Server& s = MakeWithRoom();
+    s.Console("testgame_objects");
+    ASSERT_GE(Pos("objects "), 0);
+    Edict* thinker = s.FindEntity("testgame_thinker");
+    ASSERT_NE(thinker, nullptr);
+    s.Advance(1.0);
+    // every 0.1 s, at the first frame at or after the due time (frames of 1/30 s)
+    EXPECT_GE(thinker->v.iUser[0], 7);
+    EXPECT_LE(thinker->v.iUser[0], 10);
+    EXPECT_GT(thinker->v.nextThink, s.Time());
+    // the other one removed itself in its third think; the object outlived the call
+    EXPECT_TRUE(s.OutputContains("thinker removed itself"));
+    EXPECT_EQ(Count("testgame_thinker"), 1);
+
+    s.Console("testgame_removecheck");
+    EXPECT_TRUE(s.OutputContains("removed, object still there 42, free 0, linked out 1")) << Dump();
+    s.ClearOutput();
+    s.Console("testgame_objects");
+    // world, two spawns, thinker, brush, item: the removed ones are gone
+    EXPECT_TRUE(s.OutputContains("objects 6")) << Dump();
+}
+
+TEST_F(ServerTest, ConsoleAnswersUnknownAndOverlongLinesAndKeepsVariables) {
+    Server& s = MakeWithRoom();
+    struct Case {
+        std::string line;
+        std::string answer;
+    } cases[] = {
+        {"frobnicate now", "Unknown command: frobnicate"},
+        {"echo " + std::string(kMaxConsoleLine, 'x'), "Line too long (more than 1023 characters)"},
+        {"sv_gravity", "\"sv_gravity\" is \"800\""},
+        {"sv_maxspeed", "\"sv_maxspeed\" is \"320\""},
+        {"sv_cheats", "\"sv_cheats\" is \"0\""},
+        {"testgame_speed", "\"testgame_speed\" is \"300\""},   // registered by the game
+        {"exec nothing.cfg", "exec: could not find Trevik/nothing.cfg"},
+        {"exec ../escape.cfg", "exec: bad file name"},
+        {"maxplayers 4", "maxplayers can only be changed before the first map"},
+        {"kick \"Nobody Here\"", "kick: no player named \"Nobody Here\""},
+        {"advance soon", "usage: advance"},
+    };
+    for (const auto& c : cases) {
+        s.ClearOutput();
+        s.Console(c.line);
+        EXPECT_TRUE(s.OutputContains(c.answer)) << c.line.substr(0, 40) << "\n" << Dump();
+    }
+    // a line at the limit is fine
+    s.ClearOutput();
+    s.Console("echo " + std::string(kMaxConsoleLine - 5, 'y'));
+    EXPECT_TRUE(s.OutputContains(std::string(kMaxConsoleLine - 5, 'y')));
+
+    s.Console("sv_gravity 600");
+    EXPECT_EQ(s.Cvar("sv_gravity"), "600");
+    s.Console("testgame_speed \"150\"");
+    EXPECT_EQ(s.Cvar("testgame_speed"), "150");
+    EXPECT_EQ(s.MaxPlayers(), 8);
+}
+
+TEST_F(ServerTest, MaxPlayersBeforeTheFirstMapOnly) {
+    Server& s = Make();
+    s.Console("maxplayers 33");
+    EXPECT_TRUE(s.OutputContains("maxplayers: give a number from 1 to 32"));
+    s.Console("maxplayers 2");
+    EXPECT_EQ(s.MaxPlayers(), 2);
+    EXPECT_EQ(s.Globals().maxClients, 2);
+    s.Console("map room");
+    s.Console("testgame_bots 3");
+    EXPECT_TRUE(s.OutputContains("no free client slot"));
+    EXPECT_NE(s.EntityOfIndex(2)->v.flags & kFlClient, 0);
+    EXPECT_EQ(s.EntityOfIndex(3)->v.flags & kFlClient, 0);   // entities start above the slots
+}
+
+TEST_F(ServerTest, ExecRunsModFolderFilesAndServerCfgAtStartUp) {
+    game.Write("server.cfg", "echo from server.cfg\r\nsv_cheats 1\n");
+    game.Write("more.cfg", "// a comment\necho first; echo second\n\nexec nested.cfg\necho last\n");
+    game.Write("nested.cfg", "echo nested\n");
+    Server& s = Make();
+    ASSERT_TRUE(s.StartUp({"map room", "exec more.cfg"}));
+    EXPECT_TRUE(s.OutputContains("from server.cfg"));
+    EXPECT_EQ(s.Cvar("sv_cheats"), "1");   // the carriage return is not part of the value
+    int first = Pos("first"), second = Pos("second"), nested = Pos("nested"), last = Pos("last");
+    EXPECT_GE(first, 0) << Dump();
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, nested);
+    EXPECT_LT(nested, last);
+}
+
+TEST_F(ServerTest, AdvanceHoldsTheLinesAfterIt) {
+    Server& s = MakeWithRoom();
+    double start = s.Time();
+    s.Console("advance 2; echo after");
+    EXPECT_GE(s.Time(), start + 2.0 - 1e-9);
+    EXPECT_LT(s.Time(), start + 2.0 + 1.0 / 30 + 1e-9);
+    EXPECT_TRUE(s.OutputContains("after"));
+    // the clock is start + frames x frame time, without drift
+    EXPECT_DOUBLE_EQ(s.Time(), s.Globals().time);
+    EXPECT_NEAR(s.Time(), 1.0 + s.FrameCount() / 30.0, 1e-9);
+}
+
+TEST_F(ServerTest, ServerCommandsRunAfterTheGameCallReturnsAndASelfQueueingLineCannotHang) {
+    Server& s = MakeWithRoom();
+    s.Console("testgame_order");
+    int start = Pos("handler start"), end = Pos("handler end"), queued = Pos("queued from handler");
+    ASSERT_GE(start, 0);
+    EXPECT_LT(start, end);
+    EXPECT_LT(end, queued) << Dump();
+
+    s.ClearOutput();
+    s.Console("testgame_loop");
+    s.Advance(0.5);
+    EXPECT_EQ(s.CountOutput("More than 512 commands in one frame"), 1u) << Dump();
+    s.Console("status");
+    EXPECT_TRUE(s.OutputContains("map: room"));
+}
+
+TEST_F(ServerTest, CommandWordsAndQuotedWords) {
+    Server& s = MakeWithRoom();
+    s.Console("testgame_args one \"two words\"   three");
+    EXPECT_TRUE(s.OutputContains("argc 4: [testgame_args] [one] [two words] [three] args [one \"two words\"   three]"))
+        << Dump();
+}
+
+TEST_F(ServerTest, FakeClientsMoveThroughRunPlayerMoveWithPreAndPostThink) {
+    Server& s = MakeWithRoom();
+    s.Console("testgame_bots 2");
+    Edict* bot = s.EntityOfIndex(1);
+    ASSERT_FALSE(bot->free);
+    EXPECT_EQ(bot->v.flags & (kFlClient | kFlFakeClient), kFlClient | kFlFakeClient);
+    EXPECT_EQ(std::string(bot->v.netName), "Bot1");
+    EXPECT_FALSE(s.OutputContains("connect Bot1"));   // the engine does not connect bots
+    Vec3 start = bot->v.origin;
+    bot->v.nextThink = s.Time();   // clients never think through the dispatcher
+    int frames = s.FrameCount();
+    s.Advance(1.0);
+    frames = s.FrameCount() - frames;
+    EXPECT_EQ(bot->v.iUser[1], frames);   // pre-think once per frame
+    EXPECT_EQ(bot->v.iUser[2], frames);   // post-think
+    EXPECT_EQ(bot->v.iUser[3], 100);      // client data refreshed
+    EXPECT_FALSE(s.OutputContains("client thought through the dispatcher"));
+    EXPECT_GT((bot->v.origin - start).Length2D(), 10.0f) << "the bot walked";
+}
+
+TEST_F(ServerTest, ClientKeysAreSanitisedAndANameChangeReachesTheGame) {
+    Server& s = MakeWithRoom();
+    s.Console("testgame_bots 1 \"" + std::string(40, 'B') + "\"");
+    EXPECT_EQ(std::string(s.EntityOfIndex(1)->v.netName), std::string(31, 'B'));
+    struct Case {
+        const char* command;
+        const char* expect;
+    } cases[] = {
+        {"testgame_setkey 1 team x\\name\\evil", "key team is \"x/name/evil\" name \"" },
+        {"testgame_setkey 1 name \"New Name\"", "key name is \"New Name\" name \"New Name\""},
+        {"testgame_setkey 1 name a\\b", "key name is \"a/b\" name \"a/b\""},
+    };
+    for (const auto& c : cases) {
+        s.ClearOutput();
+        s.Console(c.command);
+        EXPECT_TRUE(s.OutputContains(c.expect)) << c.command << "\n" << Dump();
+    }
+    EXPECT_TRUE(s.OutputContains("userinfo a/b \\name\\a/b"));
+    // the injected key did not become a key of its own
+    s.ClearOutput();
+    s.Console("testgame_setkey 1 probe 1");
+    EXPECT_TRUE(s.OutputContains("name \"a/b\""));
+
+    // names of humans are cleaned the same way
+    struct NameCase {
+        std::string given, kept;
+    } names[] = {
+        {"Ada \"the\" Great", "Ada 'the' Great"},
+        {"line\nbreak", "line break"},
+        {std::string(50, 'z'), std::string(31, 'z')},
+    };
+    for (const auto& n : names) {
+        LocalClient* c = s.ConnectLocal(n.given);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(std::string(c->Entity()->v.netName), n.kept);
+        c->Disconnect();
+    }
+}
+
+TEST_F(ServerTest, KickByQuotedNameFreesTheSlotAndTheObject) {
+    Server& s = MakeWithRoom();
+    s.Console("testgame_bots 1 \"Ada (Bot 1)\"");
+    s.Console("testgame_bots 1 Other");
+    s.Advance(0.2);
+    s.ClearOutput();
+    s.Console("testgame_objects");
+    int before = std::stoi(s.Output().back().substr(8));
+    Edict* e = s.EntityOfIndex(1);
+    int serial = e->serialNumber;
+    s.Console("kick \"Ada (Bot 1)\"");
+    EXPECT_TRUE(s.OutputContains("disconnect Ada (Bot 1)"));
+    EXPECT_TRUE(e->free);
+    EXPECT_EQ(e->privateData, nullptr);
+    EXPECT_EQ(e->v.flags, 0);
+    EXPECT_NE(e->serialNumber, serial);
+    s.Console("testgame_objects");
+    EXPECT_EQ(std::stoi(s.Output().back().substr(8)), before - 1) << Dump();
+    // not reused within the frame it was freed in; free again in a later frame
+    s.Console("testgame_bots 1 Same");
+    EXPECT_EQ(std::string(s.EntityOfIndex(3)->v.netName), "Same");
+    s.RunFrame();
+    s.Console("testgame_bots 1 Later");
+    EXPECT_EQ(std::string(s.EntityOfIndex(1)->v.netName), "Later");
+}
+
+TEST_F(ServerTest, AKickIssuedInsideAThinkWaitsUntilTheThinkReturns) {
+    Server& s = MakeWithRoom();
+    s.Console("testgame_bots 2");
+    s.Console("testgame_kickself Bot1");
+    s.RunFrame();   // OnStartFrame queues the kick, then keeps using the bot's object
+    EXPECT_TRUE(s.EntityOfIndex(1)->free);
+    EXPECT_FALSE(s.EntityOfIndex(2)->free);
+    LocalClient* c = s.ConnectLocal("Ada");
+    ASSERT_NE(c, nullptr);
+    c->Command("testgame_kickme");
+    EXPECT_TRUE(c->PrintsContain("kick queued"));
+    EXPECT_FALSE(c->Connected());
+    EXPECT_EQ(c->DropReason(), "kicked");
+}
+
+TEST_F(ServerTest, LocalClientJoinsCommandsReceivesMessagesAndLeaves) {
+    Server& s = MakeWithRoom();
+    std::string reason;
+    EXPECT_EQ(s.ConnectLocal("reject me", &reason), nullptr);
+    EXPECT_EQ(reason, "Names like that are not welcome");
+    EXPECT_TRUE(s.EntityOfIndex(1)->free);
+
+    LocalClient* ada = s.ConnectLocal("Ada");
+    LocalClient* bob = s.ConnectLocal("Bob");
+    ASSERT_NE(ada, nullptr);
+    ASSERT_NE(bob, nullptr);
+    EXPECT_TRUE(s.OutputContains("connect Ada 127.0.0.1"));
+    EXPECT_TRUE(s.OutputContains("putinserver Ada"));
+    EXPECT_EQ(ada->Index(), 1);
+    EXPECT_EQ(ada->ViewEntity(), 1);
+    s.Console("testgame_bots 1");   // a bot receives nothing and must not disturb the rest
+
+    ada->Command("testgame_msg");
+    auto msgs = ada->MessagesNamed("TestMsg");
+    ASSERT_EQ(msgs.size(), 1u);
+    const ReceivedMessage& m = msgs[0];
+    ASSERT_EQ(m.fields.size(), 7u);
+    EXPECT_EQ(m.fields[0].kind, MessageField::kByte);
+    EXPECT_EQ(m.Int(0), 200);
+    EXPECT_EQ(m.Int(1), -5);
+    EXPECT_EQ(m.Int(2), -1234);
+    EXPECT_EQ(m.Int(3), 123456789);
+    EXPECT_FLOAT_EQ(m.Float(4), 1.5f);
+    EXPECT_FLOAT_EQ(m.Float(5), 2.25f);
+    EXPECT_EQ(m.Text(6), "hello \"x\"\nline");
+    EXPECT_TRUE(bob->Messages().empty());   // to one client only
+
+    bob->Command("testgame_all");
+    EXPECT_EQ(ada->MessagesNamed("TestMsg").size(), 2u);
+    EXPECT_EQ(bob->MessagesNamed("TestMsg").size(), 1u);
+
+    ada->Command("kill");
+    EXPECT_TRUE(s.OutputContains("clientkill Ada"));
+    ada->Command("no_such_command");
+    EXPECT_TRUE(ada->PrintsContain("Unknown command: no_such_command"));
+    ada->Command("testgame_view 2");
+    EXPECT_EQ(ada->ViewEntity(), 2);
+
+    s.Console("say hello all");
+    EXPECT_TRUE(bob->PrintsContain("Console: hello all"));
+    s.Console("status");
+    EXPECT_TRUE(s.OutputContains("# 1 \"Ada\" human frags 0")) << Dump();
+    EXPECT_TRUE(s.OutputContains("# 3 \"Bot1\" bot frags 0"));
+
+    // walking forward moves the client
+    Vec3 start = ada->Entity()->v.origin;
+    ada->SetMove({0, 45, 0}, 300, 0, 0, kInForward);
+    s.Advance(0.5);
+    EXPECT_GT((ada->Entity()->v.origin - start).Length2D(), 10.0f);
+    EXPECT_EQ(ada->Entity()->v.viewAngles, (Vec3{0, 45, 0}));
+
+    ada->Disconnect();
+    EXPECT_FALSE(ada->Connected());
+    EXPECT_TRUE(s.OutputContains("disconnect Ada"));
+    EXPECT_TRUE(s.EntityOfIndex(1)->free);
+    EXPECT_EQ(s.EntityOfIndex(1)->privateData, nullptr);
+}
+
+TEST_F(ServerTest, MapChangeKeepsClientsAndTheClockGoesOn) {
+    Server& s = MakeWithRoom();
+    s.Console("testgame_bots 1");
+    LocalClient* ada = s.ConnectLocal("Ada");
+    ASSERT_NE(ada, nullptr);
+    void* botObject = s.EntityOfIndex(1)->privateData;
+    s.Advance(1.0);
+    double before = s.Time();
+    s.ClearOutput();
+    s.Console("map room");
+    EXPECT_GE(s.Time(), before);
+    int deactivate = Pos("deactivate"), world = Pos("worldspawn spawned"), activate = Pos("activate "),
+        putBot = Pos("putinserver Bot1"), putAda = Pos("putinserver Ada");
+    ASSERT_GE(deactivate, 0) << Dump();
+    EXPECT_LT(deactivate, world);
+    EXPECT_LT(world, activate);
+    EXPECT_LT(activate, putBot);
+    EXPECT_LT(activate, putAda);
+    EXPECT_EQ(s.EntityOfIndex(1)->privateData, botObject);
+    EXPECT_TRUE(ada->Connected());
+    EXPECT_EQ(Count("testgame_thinker"), 2);   // the map's entities are new
+    s.Advance(0.5);
+    EXPECT_GT(s.Time(), before + 0.5 - 1e-9);
+}
+
+TEST_F(ServerTest, TheGameTracesAgainstTheMapAndEntitiesTouchWhatTheyMeet) {
+    Server& s = MakeWithRoom();
+    struct Case {
+        const char* command;
+        const char* expect;
+    } cases[] = {
+        {"testgame_trace 50 0 50 200 0 50 0", "trace fraction 0.333 end 100.0 0.0 50.0"},     // glass stops it
+        {"testgame_trace 50 0 50 200 0 50 1", "trace fraction 0.333 end 100.0 0.0 50.0"},     // a brush, not a monster
+        {"testgame_trace 50 0 50 200 0 50 256", "trace fraction 1.000 end 200.0 0.0 50.0 hit -1"},
+        {"testgame_trace 0 0 50 0 0 -50 0", "trace fraction 0.500 end 0.0 0.0 0.0 hit 0"},   // the floor
+    };
+    for (const auto& c : cases) {
+        s.ClearOutput();
+        s.Console(c.command);
+        EXPECT_TRUE(s.OutputContains(c.expect)) << c.command << "\n" << Dump();
+    }
+
+    // a player walking over an item touches it; a thrown thing falls and touches the world
+    LocalClient* ada = s.ConnectLocal("Ada");
+    ASSERT_NE(ada, nullptr);
+    ASSERT_EQ(ada->Entity()->v.origin, (Vec3{-150, -150, 36}));
+    ada->SetMove({0, 0, 0}, 300, 0, 0, kInForward);
+    s.Console("testgame_spawn testgame_toss 0 -100 100");
+    Edict* toss = s.FindEntity("testgame_toss");
+    ASSERT_NE(toss, nullptr);
+    s.Advance(1.5);
+    EXPECT_TRUE(s.OutputContains("touch item_healthkit by Ada")) << Dump();
+    EXPECT_TRUE(s.OutputContains("touch testgame_toss by worldspawn")) << Dump();
+    EXPECT_NEAR(toss->v.origin.z, 4.0f, 0.5f);
+}
+
+TEST_F(ServerTest, RandomDrawsRepeatWithTheSeedAndCoverTheClosedRange) {
+    auto draws = [&](uint32_t seed) {
+        Make(8, seed).Console("testgame_random 0 3 2000");
+        return server->Output().back();
+    };
+    std::string a = draws(5), b = draws(5), c = draws(6);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    for (const char* v : {" 0", " 1", " 2", " 3"}) EXPECT_NE(a.find(v), std::string::npos) << v;
+    EXPECT_EQ(a.find(" 4"), std::string::npos);
+    EXPECT_EQ(a.find("-"), std::string::npos);
+}
+
+TEST_F(ServerTest, GameLibraryMissingOrWithoutEntryIsRefused) {
+    for (const std::string& lib : {TestLibrary("no_such_library"), TestLibrary("engine_noentry")}) {
+        ServerOptions o;
+        o.port = -1;
+        o.echo = false;
+        o.gameFolder = game.Path();
+        o.gameLibrary = lib;
+        server = std::make_unique<Server>(o);
+        std::string error;
+        EXPECT_FALSE(server->Start(&error));
+        EXPECT_NE(error.find(lib), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace trevik::engine
