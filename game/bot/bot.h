@@ -1,0 +1,131 @@
+// The bot: a player of the game whose client is a fake client and whose decisions come from
+// its Mindlet. One CBot per bot, owned by the engine as the object of the bot's entity.
+#pragma once
+
+#include <cstdint>
+
+#include "abi/mindlet.h"
+#include "abi/vec3.h"
+#include "game/bot/bot_types.h"
+#include "platform/game/player.h"
+#include "platform/os/library.h"
+
+class CBeam;
+
+class CBot : public CBasePlayer {
+public:
+    CBot();
+    ~CBot() override;
+
+    void OnSpawn() override;
+    void OnKilled(EntVars* attacker, int gib) override;
+    int GetBloodColour() override { return kBloodRed; }
+    bool IsNetworkClient() override { return false; }
+    Vec3 GetGunOrigin() override { return pev->origin + pev->viewOffset; }
+
+    // Think functions: alive, and dead.
+    void ThinkCycle();
+    void DeathThink();
+    // True when this cycle must stop: the bot is dead or has left the world.
+    bool HandleDeadState();
+    void SetActivity(int activity);
+
+    // Vision beams.
+    void UpdateDebugBeams();
+    CBeam* CreateVisionBeam(int red, int green, int blue);
+    void RemoveDebugBeams();
+    // The map's entities are about to go: forget what points at them.
+    void OnMapEnd();
+
+    // ---- steps whose bodies are in later_parts.cpp
+    bool LoadMindlet(const char* fileName);
+    void UnloadMindlet();
+    void ApplyRotate(int r);
+    void ApplyTranslate(int t);
+    void ApplyStrafe(int s);
+    void ApplyPitch(int p);
+    void ApplyShoot(unsigned char b);
+    void ApplyDuck(unsigned char b);
+    void ApplyJump(unsigned char b);
+    void ApplySecondShoot(unsigned char b);
+    void ApplyWeapon(int w);
+    void ApplyReload(unsigned char b);
+    void ApplyUse(unsigned char b);
+    void HandleMessage();
+    void ScanItems();
+    void ExpireInfopoints();
+    void SendMonitorUpdate();
+    void SendStatChanges();
+
+    // ---- the bot's data, in order
+    unsigned char m_bPaused;
+    int m_iPlayerNum;
+    CItemList m_rgItemLists[ITEMTYPE_COUNT];
+    uint16_t m_iSkill;
+    float m_flNextJitterTime;
+    Vec3 m_vecAimJitter;
+    char m_szMindletName[256];
+    Waypoint m_rgWaypoints[kMaxWaypoints];
+    int m_iWaypointCount;
+    Infopoint m_rgInfopoints[kMaxInfopoints];
+    int m_iInfopointCount;
+    unsigned char m_bUsesNewTurningValues;
+    unsigned char m_bDebug;
+    unsigned char m_bAutoDebug;
+    // The Mindlet binding: the library, the instance slot, the bound entry points, the timing.
+    trevik::os::LibraryHandle m_hMindlet;
+    int m_iMindletHandle;
+    MindletCreateFn m_pfnCreateMindlet;
+    MindletRemoveFn m_pfnRemoveMindlet;
+    MindletThinkFn m_pfnMindletThink;
+    MindletGetIntFn m_pfnGetRotate;
+    MindletGetIntFn m_pfnGetTranslate;
+    MindletGetIntFn m_pfnGetStrafe;
+    MindletGetIntFn m_pfnGetPitch;
+    MindletGetBoolFn m_pfnGetShoot;
+    MindletGetBoolFn m_pfnGetJump;
+    MindletGetBoolFn m_pfnGetDuck;
+    MindletGetBoolFn m_pfnGetSecondShoot;
+    MindletGetIntFn m_pfnGetWeapon;
+    MindletGetBoolFn m_pfnGetReload;
+    MindletGetBoolFn m_pfnGetUse;
+    int m_iThinkMsTotal;
+    int m_iThinkCount;
+    int m_iActivity;
+    Vec3 m_vecLastOrigin;
+    int m_fMindletActive;
+    double m_flLastThinkTime;
+    float m_flNextItemScan;
+    float m_flSideMove;
+    float m_flForwardMove;
+    char m_szMessageText[256];
+    unsigned char m_bCenterBeam;
+    CBeam* m_pCenterBeam;
+    unsigned char m_bRightBeam;
+    CBeam* m_pRightBeam;
+    unsigned char m_bLeftBeam;
+    CBeam* m_pLeftBeam;
+};
+
+// Bots created so far, bots still to add, game time of the last paced add. Visible outside
+// the library so that tests running the real server can read and reset them.
+extern int g_iBotCounter __attribute__((visibility("default")));
+extern int g_iPendingBots __attribute__((visibility("default")));
+extern double g_flLastBotAdd __attribute__((visibility("default")));
+// The bot whose Mindlet is thinking.
+extern CBot* g_pCurrentBot;
+
+// Creates one bot now; answers the new bot count, or 0 when no bot could be made.
+int CreateBot();
+// At most one pending bot, 0.25 s of game time after the previous paced add.
+void AddPendingBots();
+CBot* FirstBot();
+// The player number of that player object; MaxClients() + 1 for none.
+int PlayerNumberOf(CBaseEntity* entity);
+void KickBot(int playerNum);
+
+// The player object of a client slot (a plain player is attached when it has none).
+CBasePlayer* GetClientPlayer(int index);
+
+// Exactly the client flag and the fake-client flag.
+inline constexpr int kBotSpawnFlags = kFlClient | kFlFakeClient;

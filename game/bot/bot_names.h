@@ -1,0 +1,28 @@
+// The bot-name list, read once from the mod folder's bot_names.txt and shuffled.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+inline constexpr int kBotNameChars = 99;   // characters of one entry (a 100-byte buffer)
+
+struct BotName {
+    char szName[kBotNameChars + 1];
+};
+
+extern std::vector<BotName> g_BotNames;
+
+// The entries of a file's text: one per line of up to 99 characters, a longer line giving one
+// entry per 99-character piece plus its remainder, the text after the last line feed one more.
+// A carriage return directly before a line feed is dropped, as a text-mode read would.
+std::vector<BotName> SplitBotNames(std::string_view text);
+
+// Exactly names.size() swaps of two entries drawn (first a, then b) from `draw` modulo the size.
+void ShuffleBotNames(std::vector<BotName>& names, int (*draw)());
+
+// Reads the file at path into the list; false (list untouched) when it cannot be opened.
+bool ReadBotNameFile(const char* path, std::vector<BotName>& out);
+
+// The start-up step: read Trevik/bot_names.txt, shuffle it with the game's generator seeded
+// from the calendar time; a missing file shows the failure box and leaves the list empty.
+void LoadBotNames();

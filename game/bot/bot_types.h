@@ -1,0 +1,53 @@
+// The records a bot keeps for its item knowledge and its way and information points.
+#pragma once
+
+#include "abi/vec3.h"
+
+class CBaseEntity;
+struct Edict;
+
+// Item types: the index of a bot's item lists.
+enum {
+    ITEMTYPE_WEAPON = 0,
+    ITEMTYPE_AMMO = 1,
+    ITEMTYPE_WEAPONBOX = 2,
+    ITEMTYPE_LADDER = 3,
+    ITEMTYPE_HEALTHKIT = 4,
+    ITEMTYPE_HEALTHCHARGER = 5,
+    ITEMTYPE_ARMORCHARGER = 6,
+    ITEMTYPE_COUNT = 7,
+};
+
+inline constexpr int kItemListCapacity = 50;
+
+// The items of one type near a bot. Pointers only; the entities are the engine's.
+class CItemList {
+public:
+    CItemList() : m_cItems(0) {}
+    void Clear() { m_cItems = 0; }
+
+    CBaseEntity* m_rgpEntities[kItemListCapacity];
+    Edict* m_rgpEdicts[kItemListCapacity];
+    Vec3 m_rgvecPositions[kItemListCapacity];
+    int m_cItems;
+};
+
+inline constexpr int kMaxWaypoints = 100;
+inline constexpr int kMaxInfopoints = 100;
+
+struct Waypoint {
+    Vec3 vecOrigin;
+    int iValue = 0;
+    int iMarker = 0;
+    unsigned char bDeleted = 0;
+};
+
+struct Infopoint {
+    Vec3 vecOrigin;
+    int iType = 0;
+    int iCreated = 0;
+    int iDuration = 0;
+    int iMarker = 0;
+    int iOwner = 0;
+    unsigned char bDeleted = 0;
+};

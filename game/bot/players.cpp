@@ -1,0 +1,44 @@
+#include "game/bot/players.h"
+
+#include "game/bot/bot.h"
+#include "platform/game/cbase.h"
+#include "platform/game/gamerules.h"
+#include "platform/game/player.h"
+#include "platform/game/util.h"
+
+int MaxClients() {
+    return g_globals ? g_globals->maxClients : 0;
+}
+
+CBasePlayer* PlayerByNumber(int number) {
+    return PlayerByIndex(number);
+}
+
+CBot* BotByNumber(int number) {
+    CBasePlayer* player = PlayerByIndex(number);
+    return player && player->m_bIsBot ? dynamic_cast<CBot*>(player) : nullptr;
+}
+
+double GameTime() {
+    return g_globals ? g_globals->time : 0.0;
+}
+
+const char* PlayerTeamName(CBasePlayer* player) {
+    return player->TeamName();
+}
+
+const char* RulesTeamName(CBasePlayer* player) {
+    return g_pGameRules ? g_pGameRules->GetTeamName(player) : "";
+}
+
+bool TeamsMatch(const char* a, const char* b) {
+    return SameTeam(a, b);
+}
+
+void KillPlayer(CBasePlayer* player) {
+    player->ClientKill();
+}
+
+void IssueServerCommand(const char* text) {
+    g_engine->ServerCommand(text);
+}

@@ -1,0 +1,106 @@
+// How bot_names.txt becomes the bot-name list.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/bot/bot_names.h"
+
+namespace {
+
+std::vector<std::string> Texts(const std::vector<BotName>& names) {
+    std::vector<std::string> out;
+    for (const BotName& n : names) out.emplace_back(n.szName);
+    return out;
+}
+
+struct NameFileCase {
+    const char* label;
+    std::string content;
+    std::vector<std::string> expected;
+};
+
+std::vector<NameFileCase> NameFileCases() {
+    const std::string s99(99, 'a'), s100 = s99 + "b", s198 = s99 + std::string(99, 'c');
+    return {
+        {"two names, each with a line end", "Alpha\nBeta\n", {"Alpha", "Beta", ""}},
+        {"CR LF between, no line end after", "Alpha\r\nBeta", {"Alpha", "Beta"}},
+        {"empty file", "", {""}},
+        {"99 characters", s99, {s99, ""}},
+        {"99 characters and a line end", s99 + "\n", {s99, "", ""}},
+        {"100 characters", s100, {s99, "b"}},
+        {"198 characters", s198, {s99, std::string(99, 'c'), ""}},
+        {"empty line between names", "Ann\n\nBea", {"Ann", "", "Bea"}},
+        {"blanks and tabs stay", "  Ann \n\tBea", {"  Ann ", "\tBea"}},
+        {"a lone carriage return stays", "A\rB\r\n", {"A\rB", ""}},
+        {"CR LF after a full piece", s99 + "\r\nX", {s99, "", "X"}},
+    };
+}
+
+TEST(BotNames, SplitTable) {
+    for (const NameFileCase& c : NameFileCases())
+        EXPECT_EQ(Texts(SplitBotNames(c.content)), c.expected) << c.label;
+}
+
+class NameFileFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("trevik_names_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string Write(const std::string& name, const std::string& content) {
+        const std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    std::filesystem::path folder_;
+};
+
+TEST_F(NameFileFixture, ReadsFilesAsTheSplitDoes) {
+    for (const NameFileCase& c : NameFileCases()) {
+        std::vector<BotName> names;
+        ASSERT_TRUE(ReadBotNameFile(Write("names.txt", c.content).c_str(), names)) << c.label;
+        EXPECT_EQ(Texts(names), c.expected) << c.label;
+    }
+}
+
+TEST_F(NameFileFixture, MissingFileOrFolderLeavesTheListAlone) {
+    std::vector<BotName> names = SplitBotNames("Keep");
+    EXPECT_FALSE(ReadBotNameFile((folder_ / "absent.txt").c_str(), names));
+    EXPECT_FALSE(ReadBotNameFile(folder_.c_str(), names));
+    EXPECT_EQ(Texts(names), std::vector<std::string>{"Keep"});
+}
+
+// A scripted generator: hands out the given draws in order and counts them.
+std::vector<int> g_draws;
+size_t g_next;
+int Scripted() { return g_draws[g_next++ % g_draws.size()]; }
+
+TEST(BotNames, ShuffleDoesNSwapsOfTwoDraws) {
+    std::vector<BotName> names = SplitBotNames("A\nB\nC\nD");
+    g_draws = {0, 1, 7, 2, 3, 3, 4, 0};   // swaps (0,1) (3,2) (3,3) (0,0), taken mod 4
+    g_next = 0;
+    ShuffleBotNames(names, Scripted);
+    EXPECT_EQ(g_next, 8u);
+    EXPECT_EQ(Texts(names), (std::vector<std::string>{"B", "A", "D", "C"}));
+
+    std::vector<BotName> one = SplitBotNames("Solo");
+    g_next = 0;
+    ShuffleBotNames(one, Scripted);
+    EXPECT_EQ(g_next, 2u);
+    EXPECT_EQ(Texts(one), std::vector<std::string>{"Solo"});
+
+    std::vector<BotName> none;
+    g_next = 0;
+    ShuffleBotNames(none, Scripted);
+    EXPECT_EQ(g_next, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,611 @@
+// The bots on the real server: the engine runs in this process and loads the real Trevik.so,
+// whose message queue and pending count this test can look at.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "game/bot/bot.h"
+#include "game/bot/bot_messages.h"
+#include "platform/game/beam.h"
+#include "platform/engine/server/server.h"
+#include "platform/engine/server/server_impl.h"
+
+namespace fs = std::filesystem;
+using trevik::engine::Server;
+using trevik::engine::ServerOptions;
+
+namespace {
+
+struct Posted {
+    int target, sender;
+    std::string command, args;
+    bool operator==(const Posted& o) const {
+        return std::tie(target, sender, command, args) == std::tie(o.target, o.sender, o.command, o.args);
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Posted& p) {
+    return os << "{" << p.target << ", " << p.sender << ", \"" << p.command << "\", \"" << p.args << "\"}";
+}
+
+std::vector<Posted> Queue() {
+    std::vector<Posted> out;
+    for (const auto& m : g_BotMessageQueue.Messages())
+        out.push_back({m->m_iTarget, m->m_iSender, m->m_szCommand, m->m_szArgs});
+    return out;
+}
+
+// A game folder of its own: the shipped maps and libraries, and this test's bot_names.txt.
+class BotServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* game = std::getenv("TREVIK_GAME_DIR");
+        ASSERT_NE(game, nullptr);
+        gameDir_ = game;
+        folder_ = fs::temp_directory_path() /
+                  ("trevik_bots_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "Trevik");
+        fs::create_directory_symlink(gameDir_ / "Trevik" / "maps", folder_ / "Trevik" / "maps");
+        fs::create_directory_symlink(gameDir_ / "Trevik" / "dlls", folder_ / "Trevik" / "dlls");
+        previous_ = fs::current_path();
+        fs::current_path(folder_);   // the game library opens its files relative to here
+        g_BotMessageQueue.Clear();
+        g_iPendingBots = 0;
+        g_iBotCounter = 0;       // a fresh server in this same process starts counting anew
+        g_flLastBotAdd = 0.0;
+        trevik::engine::FillEngineApi(&engine_);
+    }
+
+    void TearDown() override {
+        server_.reset();
+        g_BotMessageQueue.Clear();
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+    }
+
+    void WriteNames(const std::string& text) {
+        std::ofstream(folder_ / "Trevik" / "bot_names.txt", std::ios::binary) << text;
+    }
+
+    void Start(int maxPlayers = 8, const std::string& extra = "") {
+        ServerOptions options;
+        options.fast = true;
+        options.port = -1;
+        options.echo = false;
+        options.seed = 7;
+        options.maxPlayers = maxPlayers;
+        server_ = std::make_unique<Server>(options);
+        std::string error;
+        ASSERT_TRUE(server_->Start(&error)) << error;
+        if (!extra.empty()) server_->Console(extra);
+        server_->Console("map arena");
+        ASSERT_EQ(server_->MapName(), "arena");
+    }
+
+    // The bots in the game by player number.
+    std::vector<int> Bots() const {
+        std::vector<int> out;
+        for (int i = 1; i <= server_->MaxPlayers(); ++i) {
+            Edict* e = server_->EntityOfIndex(i);
+            if (e && !e->free && (e->v.flags & kFlFakeClient) && e->privateData) out.push_back(i);
+        }
+        return out;
+    }
+    CBot* Bot(int i) const {
+        return static_cast<CBot*>(static_cast<CBaseEntity*>(server_->EntityOfIndex(i)->privateData));
+    }
+    std::string Name(int i) const { return server_->EntityOfIndex(i)->v.netName; }
+    std::string Key(int i, const char* key) {
+        Edict* e = server_->EntityOfIndex(i);
+        return engine_.InfoKeyValue(engine_.GetInfoKeyBuffer(e), key);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) server_->RunFrame();
+    }
+    // Output lines printed since the last ClearOutput.
+    std::vector<std::string> Lines() const { return server_->Output(); }
+
+    fs::path gameDir_, folder_, previous_;
+    EngineApi engine_{};
+    std::unique_ptr<Server> server_;
+    trevik::engine::LocalClient* me_ = nullptr;
+};
+
+TEST_F(BotServer, BotsAreNamedFromTheListWithTheirNumberAndModel) {
+    WriteNames("Ann\nBea\nCid");
+    Start();
+    server_->Console("bot add 5");
+    server_->Advance(2.0);
+    ASSERT_EQ(Bots(), (std::vector<int>{1, 2, 3, 4, 5}));
+
+    std::vector<std::string> base;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string name = Name(i), suffix = " (Bot " + std::to_string(i) + ")";
+        ASSERT_GT(name.size(), suffix.size()) << name;
+        ASSERT_EQ(name.substr(name.size() - suffix.size()), suffix) << name;
+        base.push_back(name.substr(0, name.size() - suffix.size()));
+    }
+    EXPECT_EQ(std::set<std::string>(base.begin(), base.begin() + 3), (std::set<std::string>{"Ann", "Bea", "Cid"}));
+    EXPECT_EQ(base[3], base[0]);
+    EXPECT_EQ(base[4], base[1]);
+
+    const char* models[] = {"barney", "gina", "gman", "gordon", "helmet"};
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_EQ(Key(i, "model"), models[i - 1]) << i;
+        for (const char* colour : {"topcolor", "bottomcolor"}) {
+            const int c = std::atoi(Key(i, colour).c_str());
+            EXPECT_TRUE(c >= 0 && c <= 50 && !Key(i, colour).empty()) << colour << " " << Key(i, colour);
+        }
+        const CBot* bot = Bot(i);
+        EXPECT_EQ(bot->m_iPlayerNum, i);
+        EXPECT_EQ(bot->m_bIsBot, 1);
+        EXPECT_EQ(bot->m_bPaused, 0);
+        EXPECT_EQ(bot->m_bDebug, 1);
+        EXPECT_EQ(bot->m_iSkill, 100);
+        EXPECT_STREQ(bot->m_szMindletName, "unknown");
+        EXPECT_EQ(bot->pev->flags & ~(kFlOnGround | kFlDucking), kBotSpawnFlags);
+    }
+}
+
+TEST_F(BotServer, PendingBotsArePacedByGameTimeAlsoAfterAMapChange) {
+    WriteNames("Ann\nBea\nCid");
+    Start();
+    server_->Console("bot add 3");
+    EXPECT_EQ(Bots().size(), 1u);   // the first at once
+    EXPECT_EQ(g_iPendingBots, 2);
+    Frames(1);
+    EXPECT_EQ(Bots().size(), 2u);   // the first bot's first cycle adds the second
+    Frames(5);                      // 0.17 s
+    EXPECT_EQ(Bots().size(), 2u);
+    Frames(5);                      // 0.33 s
+    EXPECT_EQ(Bots().size(), 3u);
+    EXPECT_EQ(g_iPendingBots, 0);
+
+    server_->Console("bot add 3");   // none pending: one at once, two to come
+    EXPECT_EQ(Bots().size(), 4u);
+    server_->Console("bot add 3");   // two pending: none at once, five to come
+    EXPECT_EQ(Bots().size(), 4u);
+    EXPECT_EQ(g_iPendingBots, 5);
+    for (const char* line : {"bot add 0", "bot add -2", "bot add x"}) {
+        server_->Console(line);
+        EXPECT_EQ(g_iPendingBots, 5) << line;
+    }
+    g_iPendingBots = 0;
+
+    const double before = server_->Time();
+    server_->Console("map arena");
+    EXPECT_GT(server_->Time(), before - 1e-9);   // the clock goes on
+    server_->Console("bot add 2");
+    EXPECT_EQ(Bots().size(), 5u);
+    server_->Advance(0.5);
+    EXPECT_EQ(Bots().size(), 6u);
+}
+
+TEST_F(BotServer, AShotBotDiesAndRespawnsSomeSecondsLater) {
+    WriteNames("Ann");
+    Start();
+    server_->Console("bot add");
+    server_->Advance(0.5);
+    ASSERT_EQ(Bots(), std::vector<int>{1});
+    CBot* bot = Bot(1);
+    const float movingBefore = bot->m_flStatTotalTime;
+    EXPECT_GT(movingBefore, 0.3f);
+
+    EntVars* world = &server_->EntityOfIndex(0)->v;
+    bot->TakeDamage(world, world, 1000.0f, kDmgGeneric);
+    EXPECT_FALSE(bot->IsAlive());
+    server_->Advance(0.5);
+    EXPECT_NE(bot->pev->deadState, kDeadNo);
+    const float totalWhileDead = bot->m_flStatTotalTime;
+    server_->Advance(1.0);
+    EXPECT_EQ(bot->m_flStatTotalTime, totalWhileDead);   // no think cycle while dead
+
+    server_->Advance(8.0);   // dead, respawnable, attack after 4 s
+    ASSERT_EQ(Bot(1), bot);
+    EXPECT_TRUE(bot->IsAlive());
+    EXPECT_EQ(bot->pev->deadState, kDeadNo);
+    EXPECT_GT(bot->pev->health, 0.0f);
+    EXPECT_EQ(bot->pev->flags & ~(kFlOnGround | kFlDucking), kBotSpawnFlags);
+    // The first cycle after the respawn counts the time spent dead.
+    EXPECT_GT(bot->m_flStatTotalTime, totalWhileDead + 4.0f);
+    const double now = server_->Time();
+    EXPECT_GE(bot->m_flNextItemScan, std::ceil(now - 8.0) + 0.1 - 1e-4);
+    EXPECT_NEAR(bot->m_flNextItemScan - std::floor(bot->m_flNextItemScan), 0.1, 1e-4);   // player 1
+}
+
+TEST_F(BotServer, VisionBeamsWhileDebuggingDroppedAtTheMapsEndRemovedWithTheBot) {
+    WriteNames("Ann\nBea");
+    Start();
+    server_->Console("bot add 2");
+    server_->Advance(1.0);
+    ASSERT_EQ(Bots().size(), 2u);
+    CBot* bot = Bot(2);
+
+    bot->m_bDebug = 0;
+    bot->m_bCenterBeam = bot->m_bLeftBeam = 1;
+    server_->Advance(0.2);
+    EXPECT_EQ(bot->m_pCenterBeam, nullptr);   // not while debugging is off
+    EXPECT_EQ(server_->FindEntity("beam"), nullptr);
+
+    bot->m_bDebug = 1;
+    Frames(1);
+    ASSERT_NE(bot->m_pCenterBeam, nullptr);
+    ASSERT_NE(bot->m_pLeftBeam, nullptr);
+    EXPECT_EQ(bot->m_pRightBeam, nullptr);
+    const CBeam* centre = bot->m_pCenterBeam;
+    EXPECT_STREQ(centre->pev->className, "beam");
+    EXPECT_EQ(centre->pev->renderColor, Vec3(255, 0, 0));
+    EXPECT_EQ(bot->m_pLeftBeam->pev->renderColor, Vec3(0, 255, 255));
+    EXPECT_EQ(centre->pev->renderAmount, 255.0f);
+    EXPECT_EQ(centre->GetWidth(), 7);
+    EXPECT_EQ(centre->GetEndEntity(), 2);
+    EXPECT_EQ(centre->GetEndAttachment(), 1);
+    Frames(3);
+    EXPECT_EQ(bot->m_pCenterBeam, centre);   // made once, then kept
+
+    // The map frees the beams; the bot forgets them and makes new ones on the next map.
+    server_->Console("map arena");
+    EXPECT_EQ(bot->m_pCenterBeam, nullptr);
+    EXPECT_EQ(bot->m_pLeftBeam, nullptr);
+    Frames(1);
+    ASSERT_NE(bot->m_pCenterBeam, nullptr);
+    EXPECT_EQ(bot->m_pCenterBeam->pev->containingEntity->privateData, static_cast<CBaseEntity*>(bot->m_pCenterBeam));
+
+    // A kicked bot takes its beams with it.
+    server_->Console("bot remove 2");
+    server_->Advance(0.2);
+    EXPECT_EQ(Bots(), std::vector<int>{1});
+    EXPECT_EQ(server_->FindEntity("beam"), nullptr);
+}
+
+TEST_F(BotServer, RemoveKicksThatPlayerOnly) {
+    WriteNames("Ann\nBea\nCid");
+    Start();
+    server_->Console("bot add 3");
+    server_->Advance(1.0);
+    ASSERT_EQ(Bots(), (std::vector<int>{1, 2, 3}));
+    const std::string kicked = Name(2);
+    server_->Console("bot remove 2");
+    server_->Advance(0.1);
+    EXPECT_EQ(Bots(), (std::vector<int>{1, 3}));
+    EXPECT_TRUE(server_->OutputContains("Kicked \"" + kicked + "\""));
+    server_->Console("bot remove 7");
+    server_->Console("bot remove");
+    server_->Advance(0.1);
+    EXPECT_EQ(Bots(), (std::vector<int>{1, 3}));
+}
+
+TEST_F(BotServer, PauseAndDebugOfAllBotsFollowTheFirstBot) {
+    WriteNames("Ann\nBea\nCid");
+    Start();
+    server_->Console("bot pause");   // no bot: nothing
+    EXPECT_TRUE(Queue().empty());
+    server_->Console("bot add 3");
+    server_->Advance(1.0);
+    g_BotMessageQueue.Clear();
+
+    server_->Console("bot pause");
+    EXPECT_EQ(Queue(), (std::vector<Posted>{{1, -1, "pause", "on"}, {2, -1, "pause", "on"}, {3, -1, "pause", "on"}}));
+    g_BotMessageQueue.Clear();
+    Bot(1)->m_bPaused = 1;
+    server_->Console("bot pause");
+    EXPECT_EQ(Queue(), (std::vector<Posted>{{1, -1, "pause", "off"}, {2, -1, "pause", "off"}, {3, -1, "pause", "off"}}));
+    g_BotMessageQueue.Clear();
+    server_->Console("bot debug");   // the first bot debugs from its start
+    EXPECT_EQ(Queue(), (std::vector<Posted>{{1, -1, "debug", "off"}, {2, -1, "debug", "off"}, {3, -1, "debug", "off"}}));
+    g_BotMessageQueue.Clear();
+    server_->Console("bot debug on");
+    EXPECT_EQ(Queue().size(), 3u);
+    EXPECT_EQ(Queue()[2], (Posted{3, -1, "debug", "on"}));
+
+    // A paused bot with no Mindlet still moves under the engine and keeps its place.
+    Bot(2)->m_bPaused = 1;
+    server_->Advance(1.0);
+    EXPECT_EQ(Bot(2)->pev->buttons, 0);
+    EXPECT_EQ(Bot(2)->m_flForwardMove, 0.0f);
+    EXPECT_GT(Bot(2)->m_flStatTotalTime, 1.5f);
+}
+
+// A Mindlet made of this program's own functions, bound straight into a bot's members.
+namespace fake {
+Server* server = nullptr;
+std::vector<std::string> calls;
+std::vector<int> clocks;
+int slotSeen = -1;
+void Think(int slot, int nowMs) {
+    calls.push_back("Think");
+    clocks.push_back(nowMs);
+    // The clock the Mindlet sees: floor(game time x 1000).
+    EXPECT_EQ(nowMs, static_cast<int>(std::floor(server->Time() * 1000.0)));
+    slotSeen = slot;
+}
+#define FAKE_GETTER(name, type)            \
+    type name(int slot) {                  \
+        calls.push_back(#name);            \
+        EXPECT_EQ(slot, slotSeen);         \
+        return 0;                          \
+    }
+FAKE_GETTER(GetRotate, int)
+FAKE_GETTER(GetTranslate, int)
+FAKE_GETTER(GetStrafe, int)
+FAKE_GETTER(GetPitch, int)
+FAKE_GETTER(GetShoot, unsigned char)
+FAKE_GETTER(GetJump, unsigned char)
+FAKE_GETTER(GetDuck, unsigned char)
+FAKE_GETTER(GetSecondShoot, unsigned char)
+FAKE_GETTER(GetWeapon, int)
+FAKE_GETTER(GetReload, unsigned char)
+FAKE_GETTER(GetUse, unsigned char)
+#undef FAKE_GETTER
+
+void Bind(CBot* bot) {
+    bot->m_iMindletHandle = 5;
+    bot->m_pfnMindletThink = Think;
+    bot->m_pfnGetRotate = GetRotate;
+    bot->m_pfnGetTranslate = GetTranslate;
+    bot->m_pfnGetStrafe = GetStrafe;
+    bot->m_pfnGetPitch = GetPitch;
+    bot->m_pfnGetShoot = GetShoot;
+    bot->m_pfnGetJump = GetJump;
+    bot->m_pfnGetDuck = GetDuck;
+    bot->m_pfnGetSecondShoot = GetSecondShoot;
+    bot->m_pfnGetWeapon = GetWeapon;
+    bot->m_pfnGetReload = GetReload;
+    bot->m_pfnGetUse = GetUse;
+    bot->m_fMindletActive = 1;
+}
+}  // namespace fake
+
+TEST_F(BotServer, TheThinkCycleDrivesAnActiveUnpausedMindletInOrder) {
+    WriteNames("Ann");
+    Start();
+    server_->Console("bot add");
+    server_->Advance(0.5);
+    CBot* bot = Bot(1);
+    fake::server = server_.get();
+    fake::calls.clear();
+    fake::clocks.clear();
+    fake::Bind(bot);
+    bot->pev->buttons = kInAttack | kInJump;   // cleared before the Mindlet thinks
+
+    Frames(1);
+    const std::vector<std::string> order = {"Think", "GetRotate", "GetTranslate", "GetStrafe",
+                                            "GetPitch", "GetShoot", "GetDuck", "GetJump",
+                                            "GetSecondShoot", "GetWeapon", "GetReload", "GetUse"};
+    EXPECT_EQ(fake::calls, order);
+    EXPECT_EQ(fake::slotSeen, 5);
+    EXPECT_EQ(bot->m_iThinkCount, 1);
+    EXPECT_EQ(bot->pev->buttons, 0);
+
+    Frames(29);
+    EXPECT_EQ(bot->m_iThinkCount, 30);
+    ASSERT_EQ(fake::clocks.size(), 30u);
+    EXPECT_NEAR(fake::clocks.back() - fake::clocks.front(), 29 * 1000 / 30, 1);
+
+    // Paused: no Think at all, and no moves; the cycle goes on.
+    fake::calls.clear();
+    bot->m_bPaused = 1;
+    bot->m_flForwardMove = 300.0f;
+    const float total = bot->m_flStatTotalTime;
+    Frames(10);
+    EXPECT_TRUE(fake::calls.empty());
+    EXPECT_EQ(bot->m_flForwardMove, 0.0f);
+    EXPECT_GT(bot->m_flStatTotalTime, total + 0.3f);
+
+    bot->m_bPaused = 0;
+    bot->m_fMindletActive = 0;   // no Mindlet to drive
+    Frames(2);
+    EXPECT_TRUE(fake::calls.empty());
+    bot->m_fMindletActive = 1;
+    Frames(1);
+    EXPECT_EQ(fake::calls.size(), order.size());
+    bot->m_fMindletActive = 0;
+}
+
+struct GrammarCase {
+    std::string line;
+    std::vector<Posted> posted;
+    std::string printed;   // the whole output, exactly
+};
+
+TEST_F(BotServer, GrammarTable) {
+    WriteNames("Ann\nBea\nCid");
+    Start();
+    server_->Console("bot add 3");
+    server_->Advance(1.0);
+    ASSERT_EQ(Bots().size(), 3u);
+
+    const std::string word100(100, 'w'), args400(400, 'a'), args399(399, 'a');
+    std::string words50 = "bot 2 skill", words51;
+    for (int i = 0; i < 47; ++i) words50 += " w";
+    words51 = words50 + " w";
+    std::string args47 = "w";
+    for (int i = 1; i < 47; ++i) args47 += " w";
+    std::string numbers33 = "bot", numbers32 = "bot";
+    for (int i = 0; i < 33; ++i) numbers33 += " 1";
+    for (int i = 0; i < 32; ++i) numbers32 += " 1";
+    const std::vector<Posted> thirtyTwo(32, Posted{1, -1, "pause", "*none*"});
+    const std::string tooLong = "bot 2 say " + std::string(495, 'x');
+    const std::string word93(93, 'c');
+    const std::string fits499 = "bot 2 " + word93 + " " + args399;   // 6 + 93 + 1 + 399
+
+    const std::vector<GrammarCase> cases = {
+        {"bot 2 3 pause on", {{2, -1, "pause", "on"}, {3, -1, "pause", "on"}}, ""},
+        {"bot   2  2 skill   50", {{2, -1, "skill", "50"}, {2, -1, "skill", "50"}}, ""},
+        {"bot 1", {}, "Unrecognized command. Wrong number of arguments.\n"},
+        {"bot 1 2", {}, "Unrecognized command. Wrong number of arguments.\n"},
+        {"bot 0 pause", {}, ""},
+        {"bot 33 pause", {}, ""},
+        {"bot 01 pause", {}, ""},
+        {"bot 32 skill 40", {{32, -1, "skill", "40"}}, ""},
+        {"bot 7 pause", {{7, -1, "pause", "*none*"}}, ""},
+        {"bot 4 dll", {{4, -1, "dll", "*none*"}}, ""},
+        {"bot 4 waypoint load a b", {{4, -1, "waypoint", "load a b"}}, ""},
+        {"bot all pause", {{1, -1, "pause", "*none*"}, {2, -1, "pause", "*none*"}, {3, -1, "pause", "*none*"}}, ""},
+        {"bot all skill 5 6", {{1, -1, "skill", "5 6"}, {2, -1, "skill", "5 6"}, {3, -1, "skill", "5 6"}}, ""},
+        {"bot all", {}, ""},
+        {"bot team red pause", {{1, -1, "pause", "*none*"}, {2, -1, "pause", "*none*"}, {3, -1, "pause", "*none*"}}, ""},
+        {"bot team red", {}, ""},
+        {"bot pause maybe", {}, ""},
+        {"bot pause on now", {}, ""},
+        {"bot debug off", {{1, -1, "debug", "off"}, {2, -1, "debug", "off"}, {3, -1, "debug", "off"}}, ""},
+        {"bot menu", {}, "Menu command not issued by a valid player.\n"},
+        {"bot chasecam 1", {}, ""},
+        {"bot freecam on", {}, ""},
+        {"bot remove 9", {}, ""},
+        {"bot tournament a.so b.so", {}, "Couldn't find a bot on the opposing team for a tournament.\n"},
+        {"bot tournament a.so", {}, ""},
+        {"bot x pause", {}, ""},
+        {"bot", {}, "Unrecognized command."},
+        {fits499, {{2, -1, word93, args399}}, ""},
+        {tooLong, {}, "Command refused: longer than 499 characters.\n"},
+        {words50, {{2, -1, "skill", args47}}, ""},
+        {words51, {}, "Bot command refused: more than 50 words.\n"},
+        {numbers32, {}, "Unrecognized command. Wrong number of arguments.\n"},
+        {numbers32 + " pause", thirtyTwo, ""},
+        {(numbers33 + " pause"), {}, "Bot command refused: more than 32 bot numbers.\n"},
+        {("bot 2 " + word100), {}, "Bot command refused: the command word is longer than 99 characters.\n"},
+        {("bot 2 " + word100.substr(1)), {{2, -1, word100.substr(1), "*none*"}}, ""},
+        {("bot 2 skill " + args400), {}, "Bot command refused: the arguments are longer than 399 characters.\n"},
+        {("bot 2 skill " + args399), {{2, -1, "skill", args399}}, ""},
+        {("bot all " + word100), {}, "Bot command refused: the command word is longer than 99 characters.\n"},
+    };
+    for (const GrammarCase& c : cases) {
+        g_BotMessageQueue.Clear();
+        server_->ClearOutput();
+        server_->Console(c.line);
+        server_->Console("echo --");   // closes any line printed without a line end
+        EXPECT_EQ(Queue(), c.posted) << c.line.substr(0, 80);
+        std::string output;
+        for (const std::string& l : Lines()) output += (output.empty() ? "" : "\n") + l;
+        EXPECT_EQ(output, c.printed + "--") << c.line.substr(0, 80);
+    }
+    EXPECT_EQ(Bots().size(), 3u);
+    EXPECT_EQ(g_iPendingBots, 0);
+}
+
+TEST_F(BotServer, HelpIsThirtyThreeLinesAndAboutNamesTheFramework) {
+    WriteNames("Ann");
+    Start();
+    server_->ClearOutput();
+    server_->Console("bot help");
+    const std::vector<std::string> help = Lines();
+    ASSERT_EQ(help.size(), 33u);
+    EXPECT_EQ(help[0], "---------------");
+    EXPECT_EQ(help[1], "Trevik Help");
+    EXPECT_EQ(help[2], "---------------");
+    EXPECT_EQ(help[3], "Available Trevik console commands:");
+    EXPECT_EQ(help[11], "  bot chasecam [player-number] [on/off]");
+    EXPECT_EQ(help[14], " For individual bots:");
+    EXPECT_EQ(help[20], "   bot [n] waypoint remove");
+    EXPECT_EQ(help[25], "   bot [n] skill [skill-level: 0-100]");
+    EXPECT_EQ(help[26], "  For all bots:");
+    EXPECT_EQ(help[30], "   bot [bot 1] [bot 2] [bot n] [any bot command]");
+    EXPECT_EQ(help[32], "   bot team [teamname] [any bot command]");
+
+    server_->ClearOutput();
+    server_->Console("bot about now");   // further words do not matter
+    const std::vector<std::string> about = Lines();
+    ASSERT_GE(about.size(), 4u);
+    EXPECT_EQ(about[1], "About Trevik");
+    EXPECT_NE(about[3].find("framework for computer-controlled players"), std::string::npos);
+}
+
+TEST_F(BotServer, ClientCommandsOfTheFramework) {
+    WriteNames("Ann\nBea\nCid");
+    Start();
+    trevik::engine::LocalClient* me = server_->ConnectLocal("Human");
+    ASSERT_NE(me, nullptr);
+    server_->Advance(0.5);
+    const int human = me->Index();
+
+    me->Command("bot pause");   // only a human: no first bot, nothing to post
+    EXPECT_TRUE(Queue().empty());
+    me->Command("addbot 3");   // one bot, whatever the words
+    EXPECT_EQ(Bots().size(), 1u);
+    EXPECT_EQ(g_iPendingBots, 0);
+
+    me->Command("observer");
+    EXPECT_TRUE(me->PrintsContain("observer is 0\n"));
+    me->Command("observer 5");
+    EXPECT_TRUE(me->PrintsContain("observer set to 5\n"));
+    me->ClearReceived();
+    me->Command("observer");
+    EXPECT_TRUE(me->PrintsContain("observer is 5\n"));
+    me->Command("observer x");
+    EXPECT_TRUE(me->PrintsContain("observer set to 0\n"));
+
+    g_BotMessageQueue.Clear();
+    me->Command("bot 1 skill 50");
+    EXPECT_EQ(Queue(), (std::vector<Posted>{{1, human, "skill", "50"}}));
+
+    server_->ClearOutput();
+    me->Command("bot menu");
+    EXPECT_FALSE(server_->OutputContains("Menu command not issued"));
+    me->Command("bot chasecam");
+    server_->Console("echo --");
+    EXPECT_TRUE(server_->OutputContains(
+        "to use the chasecam enter the bot number of the bot you want to follow or off to  turn it off--"));
+    server_->ClearOutput();
+    me->Command("bot chasecam on");
+    server_->Console("echo --");
+    EXPECT_TRUE(server_->OutputContains("There is no player with that client index.--"));
+
+    // The text goes to every client as well as to the server's output.
+    me->ClearReceived();
+    me->Command("bot help");
+    EXPECT_EQ(me->MessagesNamed("TextMsg").size(), 33u);
+    EXPECT_EQ(me->MessagesNamed("TextMsg")[1].Int(0), 1);
+    EXPECT_EQ(me->MessagesNamed("TextMsg")[1].Text(1), "Trevik Help\n");
+
+    me->ClearReceived();
+    me->Command("BOT add");   // not one of the framework's words: case matters
+    ASSERT_FALSE(me->MessagesNamed("TextMsg").empty());
+    EXPECT_EQ(me->MessagesNamed("TextMsg").back().Int(0), 2);
+    EXPECT_EQ(me->MessagesNamed("TextMsg").back().Text(1), "Unknown a: BOT\n");
+    EXPECT_EQ(Bots().size(), 1u);
+
+    // "bot" alone is answered once; it does not come back through the server console.
+    server_->ClearOutput();
+    me->Command("bot");
+    server_->Advance(0.5);
+    server_->Console("echo");
+    EXPECT_EQ(server_->CountOutput("Unrecognized command."), 1u);
+
+    me->Command("bot add 2");
+    EXPECT_EQ(Bots().size(), 2u);
+    EXPECT_EQ(g_iPendingBots, 1);
+    me->Command("menuselect");
+}
+
+TEST_F(BotServer, MissingNameFileShowsTheBoxAndAddsNoBot) {
+    ::testing::internal::CaptureStderr();
+    Start();   // no bot_names.txt
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                  "[Tolen's Debug Message] Could not open the file bot_names.txt"),
+              std::string::npos);
+    server_->ClearOutput();
+    server_->Console("bot add 2");
+    EXPECT_TRUE(server_->OutputContains("Cannot add bots: the bot-name list is empty"));
+    me_ = server_->ConnectLocal("Human");
+    ASSERT_NE(me_, nullptr);
+    me_->Command("addbot");
+    EXPECT_TRUE(server_->OutputContains("Cannot add a bot: the bot-name list is empty"));
+    server_->Advance(1.0);
+    EXPECT_TRUE(Bots().empty());
+    EXPECT_EQ(g_iPendingBots, 0);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// The shipped server with a script on standard input, as an operator runs it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+std::string RunServer(const std::string& script, const std::string& options) {
+    const std::string command = "printf '" + script + "' | ./trevik-server " + options + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return "";
+    std::string out;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+    ::pclose(pipe);
+    return out;
+}
+
+std::set<std::string> ShippedNames() {
+    std::ifstream file("Trevik/bot_names.txt", std::ios::binary);
+    std::set<std::string> names;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        names.insert(line);
+    }
+    return names;
+}
+
+TEST(ServerScript, ThreeBotsJoinNamedFromTheShippedList) {
+    const std::set<std::string> names = ShippedNames();
+    ASSERT_GE(names.size(), 24u);
+    EXPECT_EQ(names.count(""), 0u);
+
+    const std::string out = RunServer("bot add 3\\nadvance 2\\nstatus\\nbot 2 3 pause on\\nadvance 1\\nquit\\n",
+                                "--fast --port 0 +maxplayers 8 +map arena");
+    const std::regex botLine(R"re(#\s*(\d+) "(.*) \(Bot (\d+)\)" bot frags)re");
+    int bots = 0;
+    std::set<int> numbers;
+    for (std::sregex_iterator it(out.begin(), out.end(), botLine), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        ++bots;
+        EXPECT_EQ(m[1].str(), m[3].str()) << m.str();
+        EXPECT_EQ(names.count(m[2].str()), 1u) << m.str();
+        numbers.insert(std::stoi(m[1].str()));
+    }
+    EXPECT_EQ(bots, 3) << out;
+    EXPECT_EQ(numbers, (std::set<int>{1, 2, 3})) << out;
+    EXPECT_EQ(out.find("Unrecognized command"), std::string::npos) << out;
+}
+
+}  // namespace
