@@ -1,15 +1,7 @@
 # The bot runtime's speed: 32 bots (no Mindlet) on the larger map in fast mode, and bot
 # command lines parsed per second. The command lines go to an in-program copy of the
 # framework; the frames run the real engine with the real Trevik.so.
-if(TREVIK_BENCH AND TARGET trevik_engine AND TARGET Trevik AND TARGET trevik_gamecode)
-  if(NOT TARGET trevik_bot_static)
-    file(GLOB bots_bench_framework CONFIGURE_DEPENDS
-      ${TREVIK_SOURCE_ROOT}/game/bot/*.cpp
-      ${TREVIK_SOURCE_ROOT}/game/modules/*.cpp)
-    add_library(trevik_bot_static STATIC ${bots_bench_framework} $<TARGET_OBJECTS:trevik_gamecode>)
-    target_include_directories(trevik_bot_static PUBLIC ${TREVIK_SOURCE_ROOT})
-    target_link_libraries(trevik_bot_static PUBLIC trevik_os ${CMAKE_DL_LIBS})
-  endif()
+if(TREVIK_BENCH AND TARGET trevik_engine AND TARGET Trevik AND TARGET trevik_bot_static)
   add_executable(bots_bench ${CMAKE_CURRENT_LIST_DIR}/bots_bench.cpp)
   target_include_directories(bots_bench PRIVATE ${TREVIK_SOURCE_ROOT})
   target_link_libraries(bots_bench PRIVATE trevik_engine trevik_bot_static benchmark::benchmark)

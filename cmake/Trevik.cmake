@@ -64,7 +64,9 @@ function(trevik_add_test target)
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${TREVIK_GAME_DIR})
   endif()
-  gtest_discover_tests(${target} WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
+  # NO_PRETTY_VALUES: parameters printed as raw bytes (pointers) would change the names
+  # between discovery and run.
+  gtest_discover_tests(${target} WORKING_DIRECTORY ${T_WORKING_DIRECTORY} NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -104,7 +104,8 @@ int CreateBot() {
         delete static_cast<CBaseEntity*>(e->privateData);
         e->privateData = nullptr;
     }
-    CBot* bot = AttachObject<CBot>(e);
+    // through the registry, so that the entity's class name is "bot"
+    CBot* bot = static_cast<CBot*>(AttachNamedObject(e, "bot"));
 
     char* infoBuffer = g_engine->GetInfoKeyBuffer(e);
     bot->m_iPlayerNum = g_engine->IndexOfEntity(e);

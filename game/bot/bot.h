@@ -11,6 +11,7 @@
 #include "platform/os/library.h"
 
 class CBeam;
+struct CommandWords;
 
 class CBot : public CBasePlayer {
 public:
@@ -37,7 +38,8 @@ public:
     // The map's entities are about to go: forget what points at them.
     void OnMapEnd();
 
-    // ---- steps whose bodies are in later_parts.cpp
+    // ---- the Mindlet host: loading (mindlet_host.cpp), the outputs (output_appliers.cpp) and
+    // the order handler (message_handler.cpp)
     bool LoadMindlet(const char* fileName);
     void UnloadMindlet();
     void ApplyRotate(int r);
@@ -52,10 +54,82 @@ public:
     void ApplyReload(unsigned char b);
     void ApplyUse(unsigned char b);
     void HandleMessage();
+
+    // ---- steps whose bodies are in later_parts.cpp
     void ScanItems();
     void ExpireInfopoints();
     void SendMonitorUpdate();
     void SendStatChanges();
+
+    // ---- what the sensor exports answer for this bot (sensor_exports.cpp)
+    int GetHealth();
+    float GetYaw();
+    float GetPitch();
+    bool IsMoving();
+    int GetX();
+    int GetY();
+    int GetZ();
+
+    // ---- sensor operations whose bodies are still to come (sensor_operations_later.cpp)
+    // Vision rays.
+    int GetVisionDistance(float yawOffset, int range);
+    int GetVisionDistanceWithPitch(float yawOffset, float pitch, int range);
+    int VisionSweep(float centre, int range, int halfWidth, int step);
+    int GetLeftDistance(int range);
+    int GetRightDistance(int range);
+    int GetCenterDistance(int range);
+    // Players.
+    float YawToPlayer(int player);
+    float PitchToPlayer(int player);
+    int DistanceToPlayer(int player);
+    bool IsPlayerVisible(int player);
+    int NearestVisEnemyNum();
+    int NearestVisTeammateNum();
+    bool IsFriend(int player);
+    float YawToEnemySound();
+    int DistanceToEnemySound();
+    // Items and weapons.
+    int NearestItem(int type);
+    float YawToItem(int type, int index);
+    int DistanceToItem(int type, int index);
+    float PitchToItem(int type, int index);
+    bool CanGetItem(int type, int index);
+    int GetCurrentWeapon();
+    bool PossessesGun(int weapon);
+    int PrimaryAmmoInStock(int weapon);
+    int SecondaryAmmoInStock(int weapon);
+    int AmmoInClip();
+    // Waypoints and infopoints.
+    float YawToWaypoint(int index);
+    int DistanceToWaypoint(int index);
+    float PitchToWaypoint(int index);
+    int NearestWaypoint();
+    float YawToInfopoint(int index, int type);
+    int DistanceToInfopoint(int index, int type);
+    int NearestInfopoint(int type);
+    int NextIPToExpire(int type);
+    float PitchToInfopoint(int type, int index);
+    void AddWaypointHere();
+    void AddInfopointHere(int type, int duration);
+    void AddWaypoint(const Vec3& position, int value);
+    void DeleteWaypoint(const Waypoint& waypoint);
+    void LoadWaypoints(const char* fileName);
+    void ExportWaypoints(const char* fileName);
+    void AddInfopoint(const Infopoint& infopoint);
+    void DeleteInfopoint(const Infopoint& infopoint);
+    // The comms blackboard.
+    void CommsSetInt(int slot, int value);
+    void CommsSetFloat(int slot, float value);
+    void CommsSetBool(int slot, bool value);
+    int CommsGetInt(int player, int slot);
+    float CommsGetFloat(int player, int slot);
+    bool CommsGetBool(int player, int slot);
+
+    // ---- the order handler's parts (message_handler.cpp)
+    void HandleWaypointOrder(const CommandWords& words, int sender);
+    void HandleInfopointOrder(const CommandWords& words, int sender);
+    // Formats a reply into m_szMessageText (cut to fit, keeping its line end) and prints it.
+    void PrintReply(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // ---- the bot's data, in order
     unsigned char m_bPaused;

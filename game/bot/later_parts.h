@@ -54,6 +54,7 @@ class CVoskStatHost {
 public:
     CVoskStatHost();
     void UpdatePlayerName(int player, const char* name);
+    void UpdateMindlet(int player, const char* mindletName);
 };
 
 extern CVoskStatHost* g_pVoskStatHost;

@@ -38,6 +38,11 @@ std::ostream& operator<<(std::ostream& os, const Posted& p) {
     return os << "{" << p.target << ", " << p.sender << ", \"" << p.command << "\", \"" << p.args << "\"}";
 }
 
+fs::path TestLibs() {
+    const char* libs = std::getenv("TREVIK_TESTLIBS");
+    return libs ? fs::path(libs) : fs::path(TREVIK_TEST_TESTLIBS);
+}
+
 std::vector<Posted> Queue() {
     std::vector<Posted> out;
     for (const auto& m : g_BotMessageQueue.Messages())
@@ -58,7 +63,11 @@ protected:
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "Trevik");
         fs::create_directory_symlink(gameDir_ / "Trevik" / "maps", folder_ / "Trevik" / "maps");
-        fs::create_directory_symlink(gameDir_ / "Trevik" / "dlls", folder_ / "Trevik" / "dlls");
+        // the game library built for tests, which shows its message queue and counters
+        fs::create_directories(folder_ / "Trevik" / "dlls");
+        fs::create_symlink(TestLibs() / "testing" / "Trevik.so", folder_ / "Trevik" / "dlls" / "Trevik.so");
+        fs::create_directory_symlink(gameDir_ / "Trevik" / "dlls" / "behavior_dlls",
+                                     folder_ / "Trevik" / "dlls" / "behavior_dlls");
         previous_ = fs::current_path();
         fs::current_path(folder_);   // the game library opens its files relative to here
         g_BotMessageQueue.Clear();
@@ -387,7 +396,7 @@ TEST_F(BotServer, TheThinkCycleDrivesAnActiveUnpausedMindletInOrder) {
     EXPECT_EQ(fake::calls, order);
     EXPECT_EQ(fake::slotSeen, 5);
     EXPECT_EQ(bot->m_iThinkCount, 1);
-    EXPECT_EQ(bot->pev->buttons, 0);
+    EXPECT_EQ(bot->pev->buttons, kInForward);   // only what the outputs pressed: level 0 is forward
 
     Frames(29);
     EXPECT_EQ(bot->m_iThinkCount, 30);

@@ -560,7 +560,9 @@ TEST_P(MapEndTest, ALimitEndsTheMapAndTheNextOneStarts) {
     LocalClient* ada = Join("Ada");
     LocalClient* bob = Join("Bob");
     ShotgunKill(ada, bob);
-    EXPECT_TRUE(AdvanceUntil(15.0, [&] { return server->CountOutput("Map arena") == 2; })) << Dump();
+    // the shipped map cycle follows arena with depot
+    EXPECT_TRUE(AdvanceUntil(15.0, [&] { return server->OutputContains("Map depot"); })) << Dump();
+    EXPECT_TRUE(server->OutputContains("Next map: depot"));
     EXPECT_TRUE(server->OutputContains(c.reason));
     // The players stay and play on.
     server->Advance(0.5);

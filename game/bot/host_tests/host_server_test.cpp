@@ -1,0 +1,322 @@
+// The Mindlet host with the engine in this process: the real Trevik.so (which this program
+// links too, so it can look at the bots) and real Mindlet files loaded through "bot N dll".
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "abi/sensors.h"
+#include "game/bot/bot.h"
+#include "game/bot/bot_messages.h"
+#include "game/bot/host_tests/host_game_folder.h"
+#include "platform/engine/server/server.h"
+#include "platform/game/weapons.h"
+
+extern "C" {
+#define HOST_TEST_DECLARE_(result, name, params, args) result name params;
+TREVIK_SENSOR_EXPORTS(HOST_TEST_DECLARE_)
+#undef HOST_TEST_DECLARE_
+}
+
+namespace {
+
+namespace fs = host_test::fs;
+using trevik::engine::Server;
+using trevik::engine::ServerOptions;
+
+constexpr double kFrameTime = 1.0 / 30.0;
+
+class HostServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_.Make();
+        previous_ = fs::current_path();
+        fs::current_path(folder_.Path());   // the libraries open their files relative to here
+        g_BotMessageQueue.Clear();
+        unsetenv("TREVIK_PROBE_OUTPUTS");
+        ServerOptions options;
+        options.fast = true;
+        options.port = -1;
+        options.echo = false;
+        options.seed = 7;
+        options.maxPlayers = 8;
+        server_ = std::make_unique<Server>(options);
+        std::string error;
+        ASSERT_TRUE(server_->Start(&error)) << error;
+        server_->Console("map arena");
+        ASSERT_EQ(server_->MapName(), "arena");
+    }
+
+    void TearDown() override {
+        // Removed bots give their Mindlets back; a later test then loads its own copies.
+        for (int i = 1; i <= server_->MaxPlayers(); ++i)
+            if (Bot(i)) server_->Console("bot remove " + std::to_string(i));
+        server_->Advance(0.2);
+        server_.reset();
+        g_BotMessageQueue.Clear();
+        unsetenv("TREVIK_PROBE_OUTPUTS");
+        fs::current_path(previous_);
+        folder_.Remove();
+    }
+
+    void AddBots(int n) {
+        server_->Console("bot add " + std::to_string(n));
+        server_->Advance(0.3 * n + 0.5);   // paced adds, then a landing
+    }
+    CBot* Bot(int i) const {
+        Edict* e = server_->EntityOfIndex(i);
+        return e && !e->free && e->privateData && (e->v.flags & kFlFakeClient)
+                   ? static_cast<CBot*>(static_cast<CBaseEntity*>(e->privateData))
+                   : nullptr;
+    }
+    // The order runs in the bot's next think cycle, where the new Mindlet thinks at once.
+    void Load(int bot, const std::string& file, const std::string& outputs = "") {
+        setenv("TREVIK_PROBE_OUTPUTS", outputs.c_str(), 1);
+        server_->Console("bot " + std::to_string(bot) + " dll " + file);
+        server_->RunFrame();
+    }
+    // Whether this folder's copy of the file is mapped into the process.
+    bool Mapped(const std::string& file) const {
+        const std::string path = fs::canonical(folder_.Mindlets() / file).string();
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0)
+                return true;
+        return false;
+    }
+
+    host_test::GameFolder folder_;
+    fs::path previous_;
+    std::unique_ptr<Server> server_;
+};
+
+// Each case loads its Mindlet afresh, with the view and the time since the previous think set
+// just before, and reads what the outputs made of the bot in that same cycle.
+TEST_F(HostServer, OutputsBecomeViewAnglesMovesAndButtons) {
+    struct Case {
+        const char* file;
+        const char* outputs;
+        float yaw, pitch, bodyRoll;
+        double dt;
+        float wantYaw, wantPitch, wantBodyPitch, wantBodyRoll, wantForward, wantSide;
+        int wantButtons;
+    };
+    const Case cases[] = {
+        // yaw: 355 + 0.1 s x 900 tenths/s = 364, wrapped once
+        {"mindlet_probe.so", "rotate=900", 355, 0, 5, 0.1, 4, 0, 0, 0, 0, 0, kInForward},
+        {"mindlet_turning_flag0.so", "rotate=900", 355, 0, 5, 0.1, 4, 0, 0, 0, 0, 0, kInForward},
+        {"mindlet_turning_flag1.so", "rotate=900", 355, 0, 5, 0.1, 346, 0, 0, 0, 0, 0, kInForward},
+        {"mindlet_probe.so", "rotate=-900", 5, 0, 5, 0.1, 356, 0, 0, 0, 0, 0, kInForward},
+        // more than a full turn in one cycle: one correction only
+        {"mindlet_probe.so", "rotate=2900", 10, 0, 5, 20.0, 5450, 0, 0, 0, 0, 0, kInForward},
+        // no turn: the body roll stays
+        {"mindlet_probe.so", "", 355, 0, 5, 0.1, 355, 0, 0, 5, 0, 0, kInForward},
+        // pitch: x = -10 + 3 = -7
+        {"mindlet_probe.so", "pitch=300", 0, 10, 0, 0.1, 0, 7, -2.3333334f, 0, 0, 0, kInForward},
+        // the turning flag does not reverse the pitch output
+        {"mindlet_turning_flag1.so", "pitch=300", 0, 10, 0, 0.1, 0, 7, -2.3333334f, 0, 0, 0, kInForward},
+        // x = 170 + 50 = 220, clamped to 180
+        {"mindlet_probe.so", "pitch=1000", 0, -170, 0, 0.5, 0, -180, 60, 0, 0, 0, kInForward},
+        {"mindlet_probe.so", "pitch=-1000", 0, 170, 0, 0.5, 0, 180, -60, 0, 0, 0, kInForward},
+        // levels: 0, 1, 2 -> 0, 50, 300; beyond the table clamped
+        {"mindlet_probe.so", "translate=-1 strafe=1", 0, 0, 0, 0.1, 0, 0, 0, 0, -50, 50, kInBack},
+        {"mindlet_probe.so", "translate=2 strafe=-2", 0, 0, 0, 0.1, 0, 0, 0, 0, 300, -300, kInForward},
+        {"mindlet_probe.so", "translate=7 strafe=-9", 0, 0, 0, 0.1, 0, 0, 0, 0, 300, -300, kInForward},
+        {"mindlet_probe.so", "translate=-2147483648 strafe=2147483647", 0, 0, 0, 0.1, 0, 0, 0, 0, -300, 300, kInBack},
+        // buttons: the union of the true outputs plus forward or back
+        {"mindlet_probe.so", "shoot=1 duck=1 jump=1 secondshoot=1 reload=1 use=1", 0, 0, 0, 0.1, 0, 0, 0, 0, 0, 0,
+         kInAttack | kInDuck | kInJump | kInAttack2 | kInReload | kInUse | kInForward},
+        // only the low byte of a boolean counts
+        {"mindlet_probe.so", "shoot=256 duck=512 jump=768 secondshoot=1024 reload=256 use=65536", 0, 0, 0, 0.1, 0, 0,
+         0, 0, 0, 0, kInForward},
+        {"mindlet_probe.so", "shoot=257 translate=-1", 0, 0, 0, 0.1, 0, 0, 0, 0, -50, 0, kInAttack | kInBack},
+    };
+    AddBots(1);
+    CBot* bot = Bot(1);
+    ASSERT_NE(bot, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.outputs);
+        bot->pev->viewAngles = Vec3(c.pitch, c.yaw, 0);
+        bot->pev->angles = Vec3(0, c.yaw, c.bodyRoll);
+        bot->m_flLastThinkTime = server_->Time() + kFrameTime - c.dt;
+        Load(1, c.file, c.outputs);
+        ASSERT_EQ(bot->m_fMindletActive, 1);
+        EXPECT_NEAR(bot->pev->viewAngles.y, c.wantYaw, 1e-3);
+        EXPECT_NEAR(bot->pev->angles.y, c.wantYaw, 1e-3);
+        EXPECT_NEAR(bot->pev->angles.z, c.wantBodyRoll, 1e-6);
+        EXPECT_NEAR(bot->pev->viewAngles.x, c.wantPitch, 1e-3);
+        EXPECT_NEAR(bot->pev->angles.x, c.wantBodyPitch, 1e-3);
+        EXPECT_EQ(bot->m_flForwardMove, c.wantForward);
+        EXPECT_EQ(bot->m_flSideMove, c.wantSide);
+        EXPECT_EQ(bot->pev->buttons, c.wantButtons);
+    }
+}
+
+TEST_F(HostServer, WeaponOutputSwitchesOnlyToACarriedWeaponOfTheTable) {
+    AddBots(1);
+    CBot* bot = Bot(1);
+    ASSERT_NE(bot, nullptr);
+    // Walk the bot over the arena's shotgun and 357 so that it carries both.
+    for (const Vec3 spot : {Vec3(0, -200, 36), Vec3(-200, 0, 36)}) {
+        bot->pev->origin = spot;
+        bot->pev->velocity = Vec3();
+        server_->Advance(0.3);
+    }
+    ASSERT_TRUE(bot->HasWeapon(kWeaponShotgun));
+    ASSERT_TRUE(bot->HasWeapon(kWeapon357));
+    ASSERT_FALSE(bot->HasWeapon(kWeaponRpg));
+    auto active = [&] { return bot->m_pActiveItem ? std::string(bot->m_pActiveItem->pev->className) : ""; };
+
+    Load(1, "mindlet_probe.so", "weapon=7");
+    EXPECT_EQ(active(), "weapon_shotgun");
+    Load(1, "mindlet_probe.so", "weapon=3");
+    EXPECT_EQ(active(), "weapon_357");
+    for (const char* keep : {"weapon=5", "weapon=16", "weapon=0", "weapon=-1", "weapon=8"}) {
+        Load(1, "mindlet_probe.so", keep);
+        EXPECT_EQ(active(), "weapon_357") << keep;
+    }
+}
+
+TEST_F(HostServer, BotsOnOneFileShareItsModuleUntilTheLastReleasesIt) {
+    AddBots(3);
+    CBot* one = Bot(1);
+    CBot* two = Bot(2);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    ASSERT_FALSE(Mapped("mindlet_probe.so"));
+
+    Load(1, "mindlet_probe.so");
+    Load(2, "mindlet_probe.so");
+    EXPECT_EQ(one->m_hMindlet, two->m_hMindlet);
+    EXPECT_EQ(one->m_iMindletHandle, 0);
+    EXPECT_EQ(two->m_iMindletHandle, 1);   // the second slot of the one instance table
+
+    // Bot 1 changes Mindlet: its slot goes back, the module stays for bot 2.
+    Load(1, "inert.so");
+    EXPECT_TRUE(Mapped("mindlet_probe.so"));
+    Load(1, "mindlet_probe.so");
+    EXPECT_EQ(one->m_iMindletHandle, 0);
+    EXPECT_EQ(two->m_iMindletHandle, 1);
+
+    // Two removals of bot 1 before the kick takes effect release its load once.
+    server_->Console("bot remove 1");
+    server_->Console("bot remove 1");
+    server_->Advance(0.2);
+    EXPECT_EQ(Bot(1), nullptr);
+    ASSERT_TRUE(Mapped("mindlet_probe.so"));
+    const int thinks = two->m_iThinkCount;
+    server_->Advance(0.2);
+    EXPECT_GT(two->m_iThinkCount, thinks) << "bot 2's Mindlet stopped with bot 1's removal";
+
+    // The kick of the last user unloads the file.
+    server_->Console("bot remove 2");
+    server_->Advance(0.2);
+    EXPECT_EQ(Bot(2), nullptr);
+    EXPECT_FALSE(Mapped("mindlet_probe.so"));
+
+    // A later load starts from an empty instance table.
+    Load(3, "mindlet_probe.so");
+    EXPECT_EQ(Bot(3)->m_iMindletHandle, 0);
+    // The next load of another file releases it too.
+    Load(3, "inert.so");
+    EXPECT_FALSE(Mapped("mindlet_probe.so"));
+}
+
+TEST_F(HostServer, AFailedLoadStopsTheBotAndKeepsTheLastName) {
+    AddBots(1);
+    CBot* bot = Bot(1);
+    ASSERT_NE(bot, nullptr);
+    Load(1, "mindlet_turning_flag1.so");
+    server_->Advance(0.5);
+    ASSERT_EQ(bot->m_fMindletActive, 1);
+    EXPECT_STREQ(bot->m_szMindletName, "mindlet_turning_flag1.so");
+    EXPECT_EQ(bot->m_bUsesNewTurningValues, 1);
+    EXPECT_GT(bot->m_iThinkCount, 10);
+
+    // Missing export: the library stays loaded, bound so far, with its flag; no instance.
+    Load(1, "mindlet_without_GetUse.so");
+    EXPECT_EQ(bot->m_fMindletActive, 0);
+    EXPECT_STREQ(bot->m_szMindletName, "mindlet_turning_flag1.so");
+    EXPECT_EQ(bot->m_bUsesNewTurningValues, 0);
+    EXPECT_FALSE(Mapped("mindlet_turning_flag1.so"));
+    EXPECT_TRUE(Mapped("mindlet_without_GetUse.so"));
+    EXPECT_NE(bot->m_pfnGetReload, nullptr);
+    EXPECT_EQ(bot->m_pfnGetUse, nullptr);
+
+    // CreateMindlet fails: loaded and bound, no instance; the next load releases it.
+    Load(1, "mindlet_create_fails.so");
+    EXPECT_EQ(bot->m_fMindletActive, 0);
+    EXPECT_FALSE(Mapped("mindlet_without_GetUse.so"));
+    EXPECT_TRUE(Mapped("mindlet_create_fails.so"));
+
+    // A file that cannot be loaded leaves the flag and the name.
+    Load(1, "mindlet_turning_flag1.so");
+    Load(1, "missing.so");
+    EXPECT_EQ(bot->m_fMindletActive, 0);
+    EXPECT_EQ(bot->m_hMindlet, nullptr);
+    EXPECT_EQ(bot->m_bUsesNewTurningValues, 1);
+    EXPECT_FALSE(Mapped("mindlet_turning_flag1.so"));
+
+    // A bot without a running Mindlet stands still and keeps taking orders.
+    const Vec3 before = bot->pev->origin;
+    server_->Advance(0.5);
+    EXPECT_EQ(bot->m_flForwardMove, 0.0f);
+    EXPECT_LT((bot->pev->origin - before).Length(), 1.0f);
+
+    // A successful load counts its own thinks only.
+    Load(1, "inert.so");
+    EXPECT_EQ(bot->m_fMindletActive, 1);
+    EXPECT_EQ(bot->m_iThinkCount, 1);
+    EXPECT_STREQ(bot->m_szMindletName, "inert.so");
+}
+
+TEST_F(HostServer, AnInertBotStandsStillAndKeepsThinking) {
+    AddBots(2);
+    server_->Console("bot all dll inert.so");
+    server_->Advance(0.5);
+    for (int i : {1, 2}) {
+        CBot* bot = Bot(i);
+        ASSERT_NE(bot, nullptr);
+        ASSERT_EQ(bot->m_fMindletActive, 1) << i;
+        const Vec3 origin = bot->pev->origin, view = bot->pev->viewAngles;
+        const int thinks = bot->m_iThinkCount;
+        server_->Advance(1.0);
+        EXPECT_EQ(bot->m_iThinkCount - thinks, 30) << i;
+        EXPECT_LT((bot->pev->origin - origin).Length(), 0.01f) << i;
+        EXPECT_EQ(bot->pev->viewAngles.y, view.y) << i;
+        EXPECT_EQ(bot->pev->buttons, kInForward) << i;   // level 0 still presses forward
+    }
+}
+
+// The sensor exports answer for the bot that thought last, as a Mindlet calling back sees.
+TEST_F(HostServer, SensorExportsAnswerForTheThinkingBot) {
+    AddBots(2);
+    Load(1, "mindlet_turning_flag1.so");
+    Load(2, "mindlet_probe.so");
+    server_->RunFrame();   // bot 2 thinks last
+    CBot* two = Bot(2);
+    EXPECT_EQ(BOTEXP_PlayerNum(), 2);
+    EXPECT_EQ(BOTEXP_GetHealth(), two->m_iClientHealth);
+    EXPECT_EQ(BOTEXP_GetYaw(), two->pev->viewAngles.y);
+    EXPECT_EQ(BOTEXP_GetX(), static_cast<int>(two->pev->origin.x));
+    EXPECT_EQ(BOTEXP_GetZ(), static_cast<int>(two->pev->origin.z));
+
+    // Bot 1 last: its flag reverses the pitch sensor.
+    server_->Console("bot 2 pause on");
+    server_->RunFrame();
+    Bot(1)->pev->viewAngles.x = 12.5f;
+    EXPECT_EQ(BOTEXP_PlayerNum(), 1);
+    EXPECT_EQ(BOTEXP_GetPitch(), -12.5f);
+    two->pev->viewAngles.x = 12.5f;
+    server_->Console("bot 2 pause off");
+    server_->Console("bot 1 pause on");
+    server_->RunFrame();
+    server_->RunFrame();
+    EXPECT_EQ(BOTEXP_PlayerNum(), 2);
+    EXPECT_EQ(BOTEXP_GetPitch(), 12.5f);
+}
+
+}  // namespace

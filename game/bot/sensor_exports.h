@@ -1,0 +1,13 @@
+// The sensor exports' echo: while a bot's debug and autodebug flags are both on, each sensor
+// export with an echo key sends its answer as a signal line of that bot.
+#pragma once
+
+inline constexpr int kSensorEchoChars = 256;
+
+// The text of the latest echo; the next echo reuses it.
+extern char g_szSensorEcho[kSensorEchoChars];
+
+// Where echoes go: the debug-signal route. Tests linked with the framework itself put their
+// own receiver here to watch them.
+using SensorEchoSink = void (*)(int player, const char* text);
+extern SensorEchoSink g_pfnSensorEchoSink;

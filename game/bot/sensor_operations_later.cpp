@@ -1,0 +1,62 @@
+// The bot's perception and point operations behind the sensor exports and the point orders,
+// with the answers they give until their bodies come: what a query gives for something that
+// does not exist (-1 for a number or index, 0 otherwise); the point edits change nothing.
+#include "game/bot/bot.h"
+
+// ---- vision rays
+int CBot::GetVisionDistance(float, int) { return 0; }
+int CBot::GetVisionDistanceWithPitch(float, float, int) { return 0; }
+int CBot::VisionSweep(float, int, int, int) { return 0; }
+int CBot::GetLeftDistance(int) { return 0; }
+int CBot::GetRightDistance(int) { return 0; }
+int CBot::GetCenterDistance(int) { return 0; }
+
+// ---- players
+float CBot::YawToPlayer(int) { return 0.0f; }
+float CBot::PitchToPlayer(int) { return 0.0f; }
+int CBot::DistanceToPlayer(int) { return 0; }
+bool CBot::IsPlayerVisible(int) { return false; }
+int CBot::NearestVisEnemyNum() { return -1; }
+int CBot::NearestVisTeammateNum() { return -1; }
+bool CBot::IsFriend(int) { return false; }
+float CBot::YawToEnemySound() { return 0.0f; }
+int CBot::DistanceToEnemySound() { return 0; }
+
+// ---- items and weapons
+int CBot::NearestItem(int) { return -1; }
+float CBot::YawToItem(int, int) { return 0.0f; }
+int CBot::DistanceToItem(int, int) { return 0; }
+float CBot::PitchToItem(int, int) { return 0.0f; }
+bool CBot::CanGetItem(int, int) { return false; }
+int CBot::GetCurrentWeapon() { return 0; }
+bool CBot::PossessesGun(int) { return false; }
+int CBot::PrimaryAmmoInStock(int) { return 0; }
+int CBot::SecondaryAmmoInStock(int) { return 0; }
+int CBot::AmmoInClip() { return 0; }
+
+// ---- waypoints and infopoints
+float CBot::YawToWaypoint(int) { return 0.0f; }
+int CBot::DistanceToWaypoint(int) { return 0; }
+float CBot::PitchToWaypoint(int) { return 0.0f; }
+int CBot::NearestWaypoint() { return -1; }
+float CBot::YawToInfopoint(int, int) { return -1.0f; }
+int CBot::DistanceToInfopoint(int, int) { return -1; }
+int CBot::NearestInfopoint(int) { return -1; }
+int CBot::NextIPToExpire(int) { return -1; }
+float CBot::PitchToInfopoint(int, int) { return -1.0f; }
+void CBot::AddWaypointHere() {}
+void CBot::AddInfopointHere(int, int) {}
+void CBot::AddWaypoint(const Vec3&, int) {}
+void CBot::DeleteWaypoint(const Waypoint&) {}
+void CBot::LoadWaypoints(const char*) {}
+void CBot::ExportWaypoints(const char*) {}
+void CBot::AddInfopoint(const Infopoint&) {}
+void CBot::DeleteInfopoint(const Infopoint&) {}
+
+// ---- the comms blackboard
+void CBot::CommsSetInt(int, int) {}
+void CBot::CommsSetFloat(int, float) {}
+void CBot::CommsSetBool(int, bool) {}
+int CBot::CommsGetInt(int, int) { return 0; }
+float CBot::CommsGetFloat(int, int) { return 0.0f; }
+bool CBot::CommsGetBool(int, int) { return false; }
