@@ -50,7 +50,7 @@ void BM_FightOf32(benchmark::State& state) {
     o.echo = false;
     o.seed = 5;
     o.maxPlayers = kPlayers;
-    o.gameFolder = ".";
+    o.gameFolder.assign(1, '.');   // the working directory
     Server server(o);
     if (!server.Start()) {
         state.SkipWithError("Trevik.so did not load");

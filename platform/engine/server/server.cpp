@@ -640,7 +640,8 @@ bool ServerImpl::LoadMap(const std::string& name) {
             if (r == -1) {
                 PrintLine(Format("%s:%d: bad value \"%s\" for key \"%s\" of \"%s\"; entity skipped",
                                  path.c_str(), k.line, SanitizeKeyValue(k.value).c_str(),
-                                 SanitizeKeyValue(k.key).c_str(), me.className.c_str()));
+                                 SanitizeKeyValue(k.key).c_str(),
+                                 SanitizeKeyValue(me.className).c_str()));
                 return false;
             }
             if (e->free) return false;
@@ -683,6 +684,20 @@ bool ServerImpl::LoadMap(const std::string& name) {
         const MapEntity& me = map.entities[n];
         if (me.className.empty()) {
             PrintLine(Format("%s:%d: entity without a \"classname\"; skipped", path.c_str(), me.line));
+            continue;
+        }
+        // a value the engine itself reads (origin, angles, ...) that is no good
+        auto bad = std::find_if(me.keys.begin(), me.keys.end(),
+                                [](const MapKey& k) { return !k.error.empty(); });
+        if (bad != me.keys.end()) {
+            std::string why = bad->error;   // quotes its words; only control characters go
+            for (char& ch : why) {
+                if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = ' ';
+            }
+            PrintLine(Format("%s:%d: bad value \"%s\" for key \"%s\" of \"%s\" (%s); entity skipped",
+                             path.c_str(), bad->line, SanitizeKeyValue(bad->value).c_str(),
+                             SanitizeKeyValue(bad->key).c_str(),
+                             SanitizeKeyValue(me.className).c_str(), why.c_str()));
             continue;
         }
         // a brush entity: its boxes become a brush model around the entity's origin
@@ -735,7 +750,7 @@ bool ServerImpl::LoadMap(const std::string& name) {
             if (ok && !originGiven && game.KeyValue(e, "origin", VecText(origin).c_str()) == -1) ok = false;
             if (!ok) {
                 PrintLine(Format("%s:%d: brush model of \"%s\" refused; entity skipped", path.c_str(),
-                                 me.line, me.className.c_str()));
+                                 me.line, SanitizeKeyValue(me.className).c_str()));
             }
         }
         if (ok) ok = handKeys(e, me);
@@ -876,6 +891,7 @@ void ServerImpl::PlayerMoveFor(Edict* e, const MoveCommand& move) {
     int index = IndexOf(e);
     if (!IsClientIndex(index) || !clients[static_cast<size_t>(index)].active || e->free) return;
     auto gone = [&] { return e->free || (e->v.flags & kFlKillMe) != 0; };
+    if (gone()) return;   // removed by the game, freed when the call returns
     e->v.viewAngles = move.viewAngles;
     e->v.buttons = move.buttons;
     e->v.impulse = move.impulse;

@@ -152,18 +152,20 @@ bool ParseMapText(const std::string& text, const std::string& nameForErrors, Map
             current.boxes.push_back(box);
             continue;
         }
+        std::string valueError;
         if (int count = NumberCountOfKey(key); count > 0) {
             if (!ParseNumbers(value, &numbers, &message)) {
-                return fail(lineNumber, message + " in \"" + key + "\"");
+                valueError = message + " in \"" + key + "\"";
+            } else if (static_cast<int>(numbers.size()) != count) {
+                valueError = "\"" + key + "\" needs " + std::to_string(count) +
+                             (count == 1 ? " number" : " numbers") + ", found " +
+                             std::to_string(numbers.size());
             }
-            if (static_cast<int>(numbers.size()) != count) {
-                return fail(lineNumber, "\"" + key + "\" needs " + std::to_string(count) +
-                                            (count == 1 ? " number" : " numbers") + ", found " +
-                                            std::to_string(numbers.size()));
-            }
+            // the world cannot be left out, so its bad values refuse the map
+            if (!valueError.empty() && result.entities.empty()) return fail(lineNumber, valueError);
         }
         if (key == "classname") current.className = value;
-        current.keys.push_back(MapKey{key, value, lineNumber});
+        current.keys.push_back(MapKey{key, value, lineNumber, valueError});
     }
     if (inside) return fail(current.line, "'{' is never closed");
     if (result.entities.empty()) return fail(lineNumber > 0 ? lineNumber : 1, "no entities, the first must be \"worldspawn\"");

@@ -32,6 +32,7 @@ struct MapKey {
     std::string key;
     std::string value;
     int line = 0;
+    std::string error;   // why a value the engine reads as numbers is bad; "" when it is fine
 };
 
 struct MapEntity {
@@ -45,7 +46,9 @@ struct MapFile {
     std::vector<MapEntity> entities;   // entities[0] is the worldspawn
 };
 
-// False with `error` = "PATH:LINE: what is wrong" for a malformed file.
+// False with `error` = "PATH:LINE: what is wrong" for a malformed file. A bad value of a
+// numeric key (origin, angles, ...) leaves the file readable: the key carries the error and
+// the loader skips that entity; only in the worldspawn, which cannot be skipped, is it fatal.
 bool ParseMapFile(const std::string& path, MapFile* out, std::string* error);
 bool ParseMapText(const std::string& text, const std::string& nameForErrors, MapFile* out,
                   std::string* error);

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -583,18 +584,96 @@ TEST_F(GameTest, AMapWithAnUnknownClassAndABadKeyValueLoadsTheRest) {
         std::ofstream map(folder / "Trevik" / "maps" / "bad.map");
         map << "{\n\"classname\" \"worldspawn\"\n\"box\" \"-512 -512 -32 512 512 0\"\n}\n"
                "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"0 0 36\"\n}\n"
-               "{\n\"classname\" \"weapon_shotgun\"\n\"origin\" \"0 0 16\"\n\"rendermode\" \"9\"\n}\n"
+               "{\n\"classname\" \"weapon_shotgun\"\n\"origin\" \"0 zero 16\"\n}\n"
                "{\n\"classname\" \"monster_gargantua\"\n\"origin\" \"0 0 0\"\n}\n"
                "{\n\"classname\" \"monster_gargantua\"\n\"origin\" \"8 0 0\"\n}\n"
                "{\n\"classname\" \"weapon_357\"\n\"origin\" \"64 0 16\"\n}\n";
     }
     Make({}, "bad", folder.string(), GameDir() + "/Trevik/dlls/Trevik.so");
     EXPECT_EQ(server->CountOutput("unknown entity class \"monster_gargantua\""), 1u) << Dump();
-    EXPECT_TRUE(server->OutputContains("bad.map:12: bad value \"9\" for key \"rendermode\"")) << Dump();
+    EXPECT_EQ(server->CountOutput("bad.map:11: bad value \"0 zero 16\" for key \"origin\" of "
+                                  "\"weapon_shotgun\""),
+              1u)
+        << Dump();
     EXPECT_EQ(server->FindEntity("weapon_shotgun"), nullptr);
     EXPECT_NE(server->FindEntity("weapon_357"), nullptr);
     server.reset();
     std::filesystem::remove_all(folder);
+}
+
+// Where a player stands now is a spawn point of the running map (on it or on the floor below).
+bool OnASpawnPoint(const Server& server, const EntVars& v) {
+    for (Edict* s = server.FindEntity("info_player_deathmatch"); s;
+         s = server.FindEntity("info_player_deathmatch", s)) {
+        Vec3 d = v.origin - s->v.origin;
+        if (d.Length2D() < 0.5f && std::fabs(d.z) < 2.0f) return true;
+    }
+    return false;
+}
+
+Edict* FirstBot(const Server& server) {
+    for (int i = 1; i <= server.MaxPlayers(); ++i) {
+        Edict* e = server.EntityOfIndex(i);
+        if (!e->free && (e->v.flags & kFlFakeClient)) return e;
+    }
+    return nullptr;
+}
+
+TEST_F(GameTest, AMapChangePutsHumansAndBotsOnTheNewMapsSpawnPoints) {
+    ServerOptions o;
+    o.fast = true;
+    o.port = -1;
+    o.echo = false;
+    o.seed = 11;
+    o.maxPlayers = 8;
+    o.gameFolder = GameDir();
+    server = std::make_unique<Server>(o);
+    std::string error;
+    ASSERT_TRUE(server->Start(&error)) << error;
+    // a bot added before any map has no spawn point yet; the first map gives it one
+    server->Console("bot add 1");
+    Edict* bot = FirstBot(*server);
+    ASSERT_NE(bot, nullptr) << Dump();
+    void* botObject = bot->privateData;
+    server->Console("map arena");
+    ASSERT_EQ(server->MapName(), "arena");
+    EXPECT_TRUE(OnASpawnPoint(*server, bot->v)) << bot->v.origin.x << " " << bot->v.origin.y;
+
+    LocalClient* ada = Join("Ada");
+    server->Advance(0.5);
+    // both away from anything that is a spawn point of either map, one of them dead
+    Place(ada, Vec3(-300, 250, 36));
+    bot->v.origin = Vec3(300, -250, 36);
+    bot->v.velocity = Vec3();
+    ada->Command("kill");
+    server->Advance(0.2);
+    ASSERT_NE(V(ada).deadState, kDeadNo);
+    const double before = server->Time();
+
+    server->Console("map depot");
+    ASSERT_EQ(server->MapName(), "depot") << Dump();
+    EXPECT_GE(server->Time(), before);
+    ASSERT_EQ(FirstBot(*server), bot);
+    EXPECT_EQ(bot->privateData, botObject) << "the bot keeps its object";
+    for (const EntVars* v : {&V(ada), &bot->v}) {
+        EXPECT_TRUE(OnASpawnPoint(*server, *v))
+            << v->netName << " at " << v->origin.x << " " << v->origin.y << " " << v->origin.z;
+        EXPECT_EQ(v->deadState, kDeadNo) << v->netName;
+        EXPECT_EQ(v->health, 100.0f) << v->netName;
+    }
+    EXPECT_GT((V(ada).origin - bot->v.origin).Length2D(), 32.0f);
+
+    // they play on: alive, still connected, and the clock goes on
+    server->Advance(1.0);
+    EXPECT_GT(server->Time(), before + 1.0 - 1e-9);
+    EXPECT_TRUE(ada->Connected());
+    EXPECT_EQ(FirstBot(*server), bot);
+    EXPECT_EQ(V(ada).deadState, kDeadNo);
+    EXPECT_EQ(bot->v.deadState, kDeadNo);
+    server->ClearOutput();
+    server->Console("status");
+    EXPECT_TRUE(server->OutputContains("\"Ada\" human")) << Dump();
+    EXPECT_TRUE(server->OutputContains("bot frags")) << Dump();
 }
 
 }  // namespace

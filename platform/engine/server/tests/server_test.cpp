@@ -108,6 +108,9 @@ TEST_F(ServerTest, MalformedMapIsRefusedWithFileAndLineAndTheServerStaysOnThePre
         {"missing brace", "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"item_healthkit\"\n", 4},
         {"bad number", "{\n\"classname\" \"worldspawn\"\n\"box\" \"0 0 0 1 1 x\"\n}\n", 3},
         {"unknown key form", "{\n\"classname\" \"worldspawn\"\nbox 0 0 0 1 1 1\n}\n", 3},
+        {"bad box of an entity", "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"func_wall\"\n"
+                                 "\"box\" \"0 0 0 1 1 one\"\n}\n", 6},
+        {"bad origin of the world", "{\n\"classname\" \"worldspawn\"\n\"origin\" \"a b c\"\n}\n", 3},
     };
     Server& s = MakeWithRoom();
     Edict* thinker = s.FindEntity("testgame_thinker");
@@ -129,6 +132,45 @@ TEST_F(ServerTest, MalformedMapIsRefusedWithFileAndLineAndTheServerStaysOnThePre
     EXPECT_FALSE(fresh.StartUp({"map broken", "echo not reached"}));
     EXPECT_FALSE(fresh.OutputContains("not reached"));
     EXPECT_TRUE(Make().StartUp({"map room"}));
+}
+
+// A bad value of a key the engine reads itself skips that entity only, at start-up too.
+TEST_F(ServerTest, ABadNumericValueSkipsItsEntityAndTheMapLoads) {
+    struct Case {
+        const char* className;
+        const char* key;
+        const char* value;
+        const char* reason;
+    } cases[] = {
+        {"item_healthkit", "origin", "here", "bad number \"here\" in \"origin\""},
+        {"item_healthkit", "origin", "1 2", "\"origin\" needs 3 numbers, found 2"},
+        {"item_healthkit", "angle", "north", "bad number \"north\" in \"angle\""},
+        {"item_healthkit", "angles", "0 90", "\"angles\" needs 3 numbers, found 2"},
+        {"item_healthkit", "origin", "0 0 1e9", "number out of range \"1e9\" in \"origin\""},
+        {"testgame_brush", "origin", "105 x 50", "bad number \"x\" in \"origin\""},
+        {"testgame_brush", "rendermode", "glass", "bad number \"glass\" in \"rendermode\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " \"" + c.value + "\"");
+        const std::string text = std::string(
+            "{\n\"classname\" \"worldspawn\"\n\"box\" \"-256 -256 -16 256 256 0\"\n}\n"
+            "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"0 0 36\"\n}\n"
+            "{\n\"classname\" \"") + c.className + "\"\n\"box\" \"100 -50 0 110 50 100\"\n\"" + c.key +
+            "\" \"" + c.value + "\"\n}\n"
+            "{\n\"classname\" \"weapon_shotgun\"\n\"origin\" \"64 0 0\"\n}\n";
+        game.Write("maps/values.map", text);
+        Server& s = Make();
+        EXPECT_TRUE(s.StartUp({"map values"})) << Dump();
+        EXPECT_EQ(s.MapName(), "values");
+        std::string message = game.Path() + "/Trevik/maps/values.map:12: bad value \"" + c.value +
+                              "\" for key \"" + c.key + "\" of \"" + c.className + "\" (" + c.reason +
+                              "); entity skipped";
+        EXPECT_EQ(s.CountOutput(message), 1u) << Dump();
+        EXPECT_EQ(Count(c.className), 0);
+        EXPECT_FALSE(s.OutputContains("keyvalue ")) << "nothing of it reached the game\n" << Dump();
+        EXPECT_EQ(Count("weapon_shotgun"), 1);
+        EXPECT_EQ(Count("info_player_deathmatch"), 1);
+    }
 }
 
 TEST_F(ServerTest, ThinkersThinkWhenDueAndARemovedEntityKeepsItsObjectUntilTheCallReturns) {
@@ -336,6 +378,71 @@ TEST_F(ServerTest, KickByQuotedNameFreesTheSlotAndTheObject) {
     s.RunFrame();
     s.Console("testgame_bots 1 Later");
     EXPECT_EQ(std::string(s.EntityOfIndex(1)->v.netName), "Later");
+}
+
+// A client entity the game removes itself (a bot that left the world) goes without a
+// disconnect: object freed once, slot free for a later client, gone from the status.
+TEST_F(ServerTest, AClientEntityRemovedByTheGameFreesItsSlot) {
+    struct Case {
+        const char* what;
+        bool human;
+        const char* command;   // at the console
+    } cases[] = {
+        {"bot in its own frame think", false, "testgame_leaveworld Gone"},
+        {"bot from a server command", false, "testgame_remove 1"},
+        {"human from a server command", true, "testgame_remove 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Server& s = MakeWithRoom();
+        LocalClient* human = nullptr;
+        if (c.human) {
+            human = s.ConnectLocal("Gone");
+            ASSERT_NE(human, nullptr);
+        } else {
+            s.Console("testgame_bots 1 Gone");
+        }
+        s.Console("testgame_bots 1 Stays");
+        s.Advance(0.2);
+        Edict* e = s.EntityOfIndex(1);
+        ASSERT_EQ(std::string(e->v.netName), "Gone");
+        int serial = e->serialNumber;
+        s.ClearOutput();
+        s.Console("testgame_objects");
+        int before = std::stoi(s.Output().back().substr(8));
+
+        s.Console(c.command);
+        s.RunFrame();
+        EXPECT_TRUE(e->free) << Dump();
+        EXPECT_EQ(e->privateData, nullptr);
+        EXPECT_EQ(e->v.flags, 0);
+        EXPECT_NE(e->serialNumber, serial);
+        EXPECT_FALSE(s.OutputContains("disconnect Gone"));
+        EXPECT_FALSE(s.OutputContains("prethink of removed")) << Dump();
+        if (human) {
+            EXPECT_FALSE(human->Connected());
+            EXPECT_EQ(human->DropReason(), "removed");
+        }
+        s.ClearOutput();
+        s.Console("testgame_objects");
+        EXPECT_EQ(std::stoi(s.Output().back().substr(8)), before - 1) << "freed exactly once";
+        s.Console("status");
+        EXPECT_TRUE(s.OutputContains("players: 1 active")) << Dump();
+        EXPECT_FALSE(s.OutputContains("\"Gone\""));
+        EXPECT_TRUE(s.OutputContains("# 2 \"Stays\" bot"));
+
+        // the slot serves the next fake client, which plays on
+        s.RunFrame();
+        s.Console("testgame_bots 1 Next");
+        ASSERT_FALSE(e->free);
+        EXPECT_EQ(std::string(e->v.netName), "Next");
+        s.Advance(0.5);
+        s.ClearOutput();
+        s.Console("status");
+        EXPECT_TRUE(s.OutputContains("# 1 \"Next\" bot")) << Dump();
+        EXPECT_TRUE(s.OutputContains("players: 2 active"));
+        EXPECT_GT(e->v.iUser[1], 0) << "the new bot is moved";
+    }
 }
 
 TEST_F(ServerTest, AKickIssuedInsideAThinkWaitsUntilTheThinkReturns) {

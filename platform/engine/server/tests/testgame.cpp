@@ -5,6 +5,7 @@
 //             testgame_thinker (thinks every 0.1 s; spawnflags 1: removes itself on its third
 //             think), testgame_badspawn (Spawn answers -1), testgame_brush (logs its keys)
 //   key "testgame_bad": KeyValue answers -1
+//   testgame_leaveworld NAME: that bot removes its own entity in its next frame think
 //   clients:  "reject me" is refused; players spawn at info_player_deathmatch
 //   user messages: "TestMsg" (variable size)
 #include <cmath>
@@ -36,6 +37,7 @@ struct Object {
     bool kickSelf = false;
     int afterKick = 0;
     bool removeSelf = false;
+    bool leaveWorld = false;
 };
 
 Object* Obj(Edict* e) { return e ? static_cast<Object*>(e->privateData) : nullptr; }
@@ -171,6 +173,20 @@ void CmdKickSelf() {
     }
 }
 
+// A bot that leaves the world removes its own client entity in its next frame think.
+void CmdLeaveWorld() {
+    if (g_engine->CmdArgc() < 2) return;
+    for (int i = 1; i <= g_globals->maxClients; ++i) {
+        Edict* e = g_engine->EntityOfIndex(i);
+        if (!e->free && std::strcmp(e->v.netName, g_engine->CmdArgv(1)) == 0 && Obj(e)) Obj(e)->leaveWorld = true;
+    }
+}
+
+void CmdRemove() {
+    if (g_engine->CmdArgc() < 2) return;
+    g_engine->RemoveEntity(g_engine->EntityOfIndex(std::atoi(g_engine->CmdArgv(1))));
+}
+
 void CmdArgs() {
     std::string s = Fmt("argc %d:", g_engine->CmdArgc());
     for (int i = 0; i < g_engine->CmdArgc(); ++i) s += std::string(" [") + g_engine->CmdArgv(i) + "]";
@@ -227,6 +243,8 @@ void OnGameInit() {
     g_engine->AddServerCommand("testgame_removecheck", CmdRemoveCheck);
     g_engine->AddServerCommand("testgame_random", CmdRandom);
     g_engine->AddServerCommand("testgame_spawn", CmdSpawn);
+    g_engine->AddServerCommand("testgame_leaveworld", CmdLeaveWorld);
+    g_engine->AddServerCommand("testgame_remove", CmdRemove);
     g_testMsg = g_engine->RegisterUserMessage("TestMsg", -1);
     Print("testgame init");
 }
@@ -399,7 +417,10 @@ void ClientCommand(Edict* e) {
 
 void ClientUserInfoChanged(Edict* e, char* info) { Print(Fmt("userinfo %s %s", e->v.netName, info)); }
 
-void PlayerPreThink(Edict* e) { ++e->v.iUser[1]; }
+void PlayerPreThink(Edict* e) {
+    if (e->v.flags & kFlKillMe) Print(Fmt("prethink of removed %s", e->v.netName));
+    ++e->v.iUser[1];
+}
 void PlayerPostThink(Edict* e) { ++e->v.iUser[2]; }
 void UpdateClientData(Edict* e) { e->v.iUser[3] = static_cast<int>(e->v.health); }
 
@@ -417,6 +438,14 @@ void OnStartFrame() {
             std::string cmd = std::string("kick \"") + e->v.netName + "\"\n";
             g_engine->ServerCommand(cmd.c_str());
             o->afterKick = 1;   // the kick waits until this frame call returns
+        }
+        if (o->leaveWorld) {
+            o->leaveWorld = false;
+            g_engine->RemoveEntity(e);
+            o->afterKick = 1;   // still ours until this frame call returns
+            Vec3 angles{0, o->yaw, 0};
+            g_engine->RunPlayerMove(e, &angles, speed, 0, 0, 0, 0, msec);   // must do nothing now
+            continue;
         }
         Vec3 moved = e->v.origin - o->lastOrigin;
         o->stuckFrames = moved.Length2D() < 0.1f * speed * g_globals->frameTime ? o->stuckFrames + 1 : 0;

@@ -66,7 +66,7 @@ TEST_P(MapErrors, NameFileAndLine) {
     EXPECT_EQ(map.entities.size(), 3u);
 }
 
-const std::string kWorld = "{\n\"classname\" \"worldspawn\"\n}\n";
+std::string WorldText() { return "{\n\"classname\" \"worldspawn\"\n}\n"; }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MapErrors,
@@ -83,13 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadMap{"not a finite number",
                "{\n\"classname\" \"worldspawn\"\n\"box\" \"0 0 0 nan 1 1\"\n}\n",
                "maps/bad.map:3: bad number \"nan\" in \"box\""},
-        BadMap{"bad origin",
-               "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"ammo_357\"\n"
-               "\"origin\" \"1 2\"\n}\n",
-               "maps/bad.map:6: \"origin\" needs 3 numbers, found 2"},
-        BadMap{"bad angle",
-               "{\n\"classname\" \"worldspawn\"\n}\n{\n\"angle\" \"north\"\n}\n",
-               "maps/bad.map:5: bad number \"north\" in \"angle\""},
+        BadMap{"bad origin of the world",
+               "{\n\"classname\" \"worldspawn\"\n\"origin\" \"0 zero 0\"\n}\n",
+               "maps/bad.map:3: bad number \"zero\" in \"origin\""},
+        BadMap{"bad box after a bad value",
+               "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"func_wall\"\n"
+               "\"origin\" \"x y z\"\n\"box\" \"0 0 0 1 1\"\n}\n",
+               "maps/bad.map:7: \"box\" needs 6 numbers, found 5"},
         BadMap{"missing closing brace",
                "\n{\n\"classname\" \"worldspawn\"\n",
                "maps/bad.map:2: '{' is never closed"},
@@ -130,6 +130,51 @@ INSTANTIATE_TEST_SUITE_P(
         std::string name;
         for (const char* c = info.param.what; *c; ++c) name += std::isalnum(*c) ? *c : '_';
         return name;
+    });
+
+struct BadValue {
+    const char* key;
+    const char* value;
+    const char* error;
+};
+void PrintTo(const BadValue& c, std::ostream* os) { *os << c.key << " \"" << c.value << "\""; }
+
+class MapValueErrors : public ::testing::TestWithParam<BadValue> {};
+
+// A bad number in an entity's key is kept with the key, for the loader to skip that entity;
+// the rest of the file reads on.
+TEST_P(MapValueErrors, StayWithTheirKeyAndTheFileReadsOn) {
+    const BadValue& c = GetParam();
+    const std::string text = WorldText() + "{\n\"classname\" \"ammo_357\"\n\"" + c.key + "\" \"" +
+                             c.value + "\"\n}\n{\n\"classname\" \"item_healthkit\"\n\"origin\" \"1 2 3\"\n}\n";
+    MapFile map;
+    std::string error;
+    ASSERT_TRUE(ParseMapText(text, "maps/bad.map", &map, &error)) << error;
+    ASSERT_EQ(map.entities.size(), 3u);
+    const MapEntity& bad = map.entities[1];
+    ASSERT_EQ(bad.keys.size(), 2u);
+    EXPECT_EQ(bad.keys[0].error, "");
+    EXPECT_EQ(bad.keys[1].key, c.key);
+    EXPECT_EQ(bad.keys[1].value, c.value);
+    EXPECT_EQ(bad.keys[1].line, 6);
+    EXPECT_EQ(bad.keys[1].error, c.error);
+    for (const MapKey& k : map.entities[2].keys) EXPECT_EQ(k.error, "") << k.key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MapValueErrors,
+    ::testing::Values(
+        BadValue{"origin", "here", "bad number \"here\" in \"origin\""},
+        BadValue{"origin", "1 2", "\"origin\" needs 3 numbers, found 2"},
+        BadValue{"origin", "1 2 3 4", "\"origin\" needs 3 numbers, found 4"},
+        BadValue{"origin", "0 0 70000", "number out of range \"70000\" in \"origin\""},
+        BadValue{"origin", "", "\"origin\" needs 3 numbers, found 0"},
+        BadValue{"angles", "0 inf 0", "bad number \"inf\" in \"angles\""},
+        BadValue{"angle", "north", "bad number \"north\" in \"angle\""},
+        BadValue{"rendermode", "2x", "bad number \"2x\" in \"rendermode\""},
+        BadValue{"spawnflags", "1 2", "\"spawnflags\" needs 1 number, found 2"}),
+    [](const ::testing::TestParamInfo<BadValue>& info) {
+        return std::string(info.param.key) + "_" + std::to_string(info.index);
     });
 
 TEST(MapFile, MissingFileIsReportedWithItsPath) {
