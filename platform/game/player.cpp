@@ -415,12 +415,7 @@ bool CBasePlayer::AddPlayerItem(CBasePlayerWeapon* weapon) {
     weapon->SetOrigin(pev->origin);
     if (!m_pActiveItem || (info.weight > m_pActiveItem->Info().weight &&
                            !(pev->buttons & (kInAttack | kInAttack2)))) {
-        if (m_pActiveItem) {
-            m_pActiveItem->Holster();
-            m_pLastItem = m_pActiveItem;
-        }
-        m_pActiveItem = weapon;
-        weapon->Deploy();
+        TakeInHand(weapon);
     }
     return true;
 }
@@ -490,14 +485,17 @@ bool CBasePlayer::GiveNamedItem(const char* className) {
 bool CBasePlayer::SelectItem(const char* className) {
     CBasePlayerWeapon* weapon = FindWeapon(className);
     if (!weapon) return false;
-    if (weapon == m_pActiveItem) return true;
+    if (weapon != m_pActiveItem) TakeInHand(weapon);
+    return true;
+}
+
+void CBasePlayer::TakeInHand(CBasePlayerWeapon* weapon) {
     if (m_pActiveItem) {
         m_pActiveItem->Holster();
         m_pLastItem = m_pActiveItem;
     }
     m_pActiveItem = weapon;
     weapon->Deploy();
-    return true;
 }
 
 void CBasePlayer::SelectLastItem() {
@@ -516,12 +514,10 @@ void CBasePlayer::SwitchToBestWeapon(CBasePlayerWeapon* exclude) {
         if (!best || w->Info().weight > best->Info().weight) best = w;
     }
     if (!best) return;
-    if (m_pActiveItem && m_pActiveItem != best) {
-        m_pActiveItem->Holster();
-        m_pLastItem = m_pActiveItem;
-    }
-    m_pActiveItem = best;
-    best->Deploy();
+    if (best == m_pActiveItem)
+        best->Deploy();
+    else
+        TakeInHand(best);
 }
 
 bool CBasePlayer::DropPlayerItem(const char* className) {

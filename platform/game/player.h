@@ -54,6 +54,8 @@ public:
     // freed with the map).
     void ForgetItems();
     CBasePlayerWeapon* FindWeapon(const char* className) const;
+    // Holsters the weapon in hand (it becomes the last one) and deploys `weapon`.
+    void TakeInHand(CBasePlayerWeapon* weapon);
     // Adds carried ammunition within its limit; answers how much was taken (-1 unknown name).
     int GiveAmmo(int amount, const char* ammoName, int maxCarry);
     int AmmoInventory(int index) const;

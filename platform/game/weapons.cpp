@@ -461,14 +461,24 @@ void CGrenade::TripmineThink() {
     pev->nextThink = Now() + 0.1;
 }
 
-CGrenade* CGrenade::ShootContact(EntVars* owner, const Vec3& start, const Vec3& velocity,
-                                 float damage, float radius) {
+namespace {
+// A thrown or fired charge of class `className` with its velocity, damage and blast radius.
+CGrenade* Launch(const char* className, EntVars* owner, const Vec3& start, const Vec3& angles,
+                 const Vec3& velocity, float damage, float radius) {
     auto* g = dynamic_cast<CGrenade*>(
-        CBaseEntity::Create("grenade", start, VectorToAngles(velocity), owner->containingEntity));
+        CBaseEntity::Create(className, start, angles, owner->containingEntity));
     if (!g) return nullptr;
     g->pev->velocity = velocity;
     g->m_flDamage = damage;
     g->m_flRadius = radius;
+    return g;
+}
+}  // namespace
+
+CGrenade* CGrenade::ShootContact(EntVars* owner, const Vec3& start, const Vec3& velocity,
+                                 float damage, float radius) {
+    CGrenade* g = Launch("grenade", owner, start, VectorToAngles(velocity), velocity, damage, radius);
+    if (!g) return nullptr;
     g->SetTouch(&CGrenade::ExplodeTouch);
     g->SetThink(&CGrenade::DetonateThink);
     g->pev->nextThink = Now() + 10.0;
@@ -477,12 +487,8 @@ CGrenade* CGrenade::ShootContact(EntVars* owner, const Vec3& start, const Vec3& 
 
 CGrenade* CGrenade::ShootTimed(EntVars* owner, const Vec3& start, const Vec3& velocity, float fuse,
                                float damage, float radius) {
-    auto* g = dynamic_cast<CGrenade*>(
-        CBaseEntity::Create("grenade", start, VectorToAngles(velocity), owner->containingEntity));
+    CGrenade* g = Launch("grenade", owner, start, VectorToAngles(velocity), velocity, damage, radius);
     if (!g) return nullptr;
-    g->pev->velocity = velocity;
-    g->m_flDamage = damage;
-    g->m_flRadius = radius;
     g->SetTouch(&CGrenade::BounceTouch);
     g->SetThink(&CGrenade::DetonateThink);
     g->pev->nextThink = Now() + fuse;
@@ -491,15 +497,10 @@ CGrenade* CGrenade::ShootTimed(EntVars* owner, const Vec3& start, const Vec3& ve
 
 CGrenade* CGrenade::ShootRocket(EntVars* owner, const Vec3& start, const Vec3& velocity,
                                 float damage, float radius) {
-    auto* g = dynamic_cast<CGrenade*>(CBaseEntity::Create("rpg_rocket", start,
-                                                          VectorToAngles(velocity),
-                                                          owner->containingEntity));
+    CGrenade* g = Launch("rpg_rocket", owner, start, VectorToAngles(velocity), velocity, damage, radius);
     if (!g) return nullptr;
     g->pev->moveType = kMoveFlyMissile;
     g->pev->gravity = 0.0f;
-    g->pev->velocity = velocity;
-    g->m_flDamage = damage;
-    g->m_flRadius = radius;
     g->SetTouch(&CGrenade::ExplodeTouch);
     g->SetThink(&CGrenade::DetonateThink);
     g->pev->nextThink = Now() + 8.0;
@@ -508,12 +509,8 @@ CGrenade* CGrenade::ShootRocket(EntVars* owner, const Vec3& start, const Vec3& v
 
 CGrenade* CGrenade::ShootSatchel(EntVars* owner, const Vec3& start, const Vec3& velocity,
                                  float damage, float radius) {
-    auto* g = dynamic_cast<CGrenade*>(
-        CBaseEntity::Create("monster_satchel", start, Vec3(), owner->containingEntity));
+    CGrenade* g = Launch("monster_satchel", owner, start, Vec3(), velocity, damage, radius);
     if (!g) return nullptr;
-    g->pev->velocity = velocity;
-    g->m_flDamage = damage;
-    g->m_flRadius = radius;
     g->SetTouch(&CGrenade::BounceTouch);
     return g;
 }
