@@ -134,7 +134,7 @@ SENSOR_EXPORT(int, BOTEXP_GetCurrentWeapon, (void), 0, bot->GetCurrentWeapon(), 
               result)
 SENSOR_EXPORT(unsigned char, BOTEXP_IsFriend, (int player), 0, bot->IsFriend(player), "is_friend %s",
               TrueFalse(result))
-SENSOR_EXPORT(float, BOTEXP_PitchToInfopoint, (int type, int infopoint), 0.0f,
+SENSOR_EXPORT(float, BOTEXP_PitchToInfopoint, (int type, int infopoint), -1.0f,
               std::trunc(bot->PitchToInfopoint(type, infopoint)), "pitch-to-infopoint %d",
               Whole(result))
 SENSOR_EXPORT(float, BOTEXP_PitchToWaypoint, (int waypoint), 0.0f,

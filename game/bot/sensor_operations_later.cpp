@@ -1,6 +1,7 @@
 // The bot's perception and point operations behind the sensor exports and the point orders,
 // with the answers they give until their bodies come: what a query gives for something that
-// does not exist (-1 for a number or index, 0 otherwise); the point edits change nothing.
+// does not exist (-1 for a number or index, -1.0 for an infopoint's pitch, 0 otherwise); the
+// point edits change nothing.
 #include "game/bot/bot.h"
 
 // ---- vision rays
@@ -39,7 +40,7 @@ float CBot::YawToWaypoint(int) { return 0.0f; }
 int CBot::DistanceToWaypoint(int) { return 0; }
 float CBot::PitchToWaypoint(int) { return 0.0f; }
 int CBot::NearestWaypoint() { return -1; }
-float CBot::YawToInfopoint(int, int) { return -1.0f; }
+float CBot::YawToInfopoint(int, int) { return 0.0f; }
 int CBot::DistanceToInfopoint(int, int) { return -1; }
 int CBot::NearestInfopoint(int) { return -1; }
 int CBot::NextIPToExpire(int) { return -1; }

@@ -261,12 +261,50 @@ TEST_F(SensorEcho, StatisticsPointsAndCommsNeverEcho) {
     EXPECT_EQ(BOTEXP_StatPercentTimeMoving(), 0.0f);
 }
 
+// A bot without points, items or weapons: arguments that name nothing give the none answers,
+// and the echo shows that answer.
+TEST_F(SensorEcho, ArgumentsThatNameNothingGiveTheNoneAnswer) {
+    const struct {
+        const char* what;
+        float (*call)();
+        float none;
+        const char* echo;
+    } cases[] = {
+        {"yaw to infopoint", [] { return BOTEXP_YawToInfopoint(2, 99); }, 0.0f, "yaw-to-infopoint-2 0.000000"},
+        {"distance to infopoint", [] { return float(BOTEXP_DistanceToInfopoint(2, 99)); }, -1.0f,
+         "distance-to-infopoint-2 -1"},
+        {"pitch to infopoint", [] { return BOTEXP_PitchToInfopoint(99, 2); }, -1.0f, "pitch-to-infopoint -1"},
+        {"nearest infopoint", [] { return float(BOTEXP_NearestInfopoint(1)); }, -1.0f, "nearest-infopoint -1"},
+        {"expiring infopoint", [] { return float(BOTEXP_NextIPToExpire(1)); }, -1.0f, "next_infopoint_to_expire -1"},
+        {"yaw to waypoint", [] { return BOTEXP_YawToWaypoint(-1); }, 0.0f, "yaw-to-waypoint--1 0.000000"},
+        {"distance to waypoint", [] { return float(BOTEXP_DistanceToWaypoint(7)); }, 0.0f, "distance-to-waypoint-7 0"},
+        {"pitch to waypoint", [] { return BOTEXP_PitchToWaypoint(7); }, 0.0f, "pitch-to-waypoint 0"},
+        {"nearest waypoint", [] { return float(BOTEXP_NearestWaypoint()); }, -1.0f, "nearest-waypoint -1"},
+        {"nearest item", [] { return float(BOTEXP_NearestItem(7)); }, -1.0f, "nearest-item-type-7 -1"},
+        {"yaw to item", [] { return BOTEXP_YawToItem(7, 0); }, 0.0f, "yaw-to-item 0"},
+        {"distance to item", [] { return float(BOTEXP_DistanceToItem(-1, 0)); }, 0.0f, "distance-to-item 0"},
+        {"pitch to item", [] { return BOTEXP_PitchToItem(7, 0); }, 0.0f, "pitch-to-item 0"},
+        {"can get item", [] { return float(BOTEXP_CanGetItem(7, 0)); }, 0.0f, "can-get-item FALSE"},
+        {"gun", [] { return float(BOTEXP_GetPossessesGun(16)); }, 0.0f, "have_gun-16 FALSE"},
+        {"weapon", [] { return float(BOTEXP_GetCurrentWeapon()); }, 0.0f, "current-weapon 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_echoes.clear();
+        EXPECT_EQ(c.call(), c.none);
+        ASSERT_EQ(g_echoes.size(), 1u);
+        EXPECT_EQ(g_echoes[0].text, c.echo);
+    }
+}
+
 TEST_F(SensorEcho, WithoutAThinkingBotExportsAnswerNoneAndEchoNothing) {
     g_pCurrentBot = nullptr;
     EXPECT_EQ(BOTEXP_GetHealth(), 0);
     EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), -1);
     EXPECT_EQ(BOTEXP_NearestWaypoint(), -1);
     EXPECT_EQ(BOTEXP_DistanceToInfopoint(0, 0), -1);
+    EXPECT_EQ(BOTEXP_YawToInfopoint(0, 0), 0.0f);
+    EXPECT_EQ(BOTEXP_PitchToInfopoint(0, 0), -1.0f);
     EXPECT_EQ(BOTEXP_PlayerNum(), 0);
     EXPECT_EQ(BOTEXP_StatPercentTimeMoving(), 0.0f);
     BOTEXP_DebugSignal("state 3");
