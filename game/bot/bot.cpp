@@ -179,6 +179,7 @@ bool CBot::HandleDeadState() {
     if (pev->takeDamage == static_cast<float>(kDamageNo)) {
         pev->health = 0.0f;
         pev->deadState = kDeadDead;
+        ResetClientSound(this);
         return true;
     }
     if (!IsInWorld()) {
@@ -194,14 +195,12 @@ bool CBot::HandleDeadState() {
 }
 
 void CBot::SetActivity(int activity) {
-    // Player models of this game carry no animation sequences, so no activity has one and
-    // nothing changes; the lookup stays so that a model with sequences would work.
-    const int sequence = -1;
-    if (sequence < 0) return;
+    const int sequence = LookupActivity(activity);
+    if (sequence < 0) return;   // no sequence for it: nothing changes
     pev->sequence = sequence;
     m_iActivity = activity;
     pev->frame = 0.0f;
-    pev->animTime = static_cast<float>(GameTime());
+    ResetSequenceInfo();
 }
 
 CBot* FirstBot() {

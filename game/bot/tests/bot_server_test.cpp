@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "game/bot/bot.h"
@@ -232,6 +233,29 @@ TEST_F(BotServer, AShotBotDiesAndRespawnsSomeSecondsLater) {
     const double now = server_->Time();
     EXPECT_GE(bot->m_flNextItemScan, std::ceil(now - 8.0) + 0.1 - 1e-4);
     EXPECT_NEAR(bot->m_flNextItemScan - std::floor(bot->m_flNextItemScan), 0.1, 1e-4);   // player 1
+}
+
+TEST_F(BotServer, AnUndamageableBotIsMadeDeadAndItsCycleStopsThere) {
+    WriteNames("Ann");
+    Start();
+    server_->Console("bot add");
+    server_->Advance(0.5);
+    CBot* bot = Bot(1);
+    const double last = bot->m_flLastThinkTime;
+    bot->pev->takeDamage = kDamageNo;
+    bot->m_iWeaponVolume = 400;   // its entry in the list of client sounds
+    Frames(3);
+    EXPECT_EQ(bot->pev->deadState, kDeadDead);
+    EXPECT_EQ(bot->pev->health, 0.0f);
+    EXPECT_EQ(bot->m_iWeaponVolume, 0);
+    EXPECT_EQ(bot->m_flLastThinkTime, last);   // nothing after the dead-state step ran
+
+    // Damageable again but not alive: shrunk to nothing, and the cycle still stops.
+    bot->pev->takeDamage = kDamageAim;
+    Frames(1);
+    EXPECT_EQ(bot->pev->mins, Vec3());
+    EXPECT_EQ(bot->pev->maxs, Vec3());
+    EXPECT_EQ(bot->m_flLastThinkTime, last);
 }
 
 TEST_F(BotServer, VisionBeamsWhileDebuggingDroppedAtTheMapsEndRemovedWithTheBot) {
@@ -503,6 +527,39 @@ TEST_F(BotServer, GrammarTable) {
     }
     EXPECT_EQ(Bots().size(), 3u);
     EXPECT_EQ(g_iPendingBots, 0);
+}
+
+TEST_F(BotServer, TeamLinesAndTournamentsInTeamPlayCompareTeamNamesIgnoringCase) {
+    WriteNames("Ann\nBea\nCid\nDee");
+    Start(8, "mp_teamplay 1;mp_teamlist red,blue");
+    server_->Console("bot add 4");
+    server_->Advance(1.5);
+    ASSERT_EQ(Bots().size(), 4u);
+    std::vector<int> red, blue;
+    for (int i : Bots()) (std::string(Bot(i)->TeamName()) == "red" ? red : blue).push_back(i);
+    ASSERT_FALSE(red.empty());
+    ASSERT_FALSE(blue.empty());
+    ASSERT_EQ(red.front(), 1);   // the first bot's team is team 1 of a tournament
+    const auto to = [](const std::vector<int>& numbers, const char* command, const char* args) {
+        std::vector<Posted> out;
+        for (int i : numbers) out.push_back({i, -1, command, args});
+        return out;
+    };
+    std::vector<Posted> tournament = to(red, "dll", "a.so");
+    for (const Posted& p : to(blue, "dll", "b.so")) tournament.push_back(p);
+
+    const std::vector<std::pair<std::string, std::vector<Posted>>> cases = {
+        {"bot team RED pause", to(red, "pause", "*none*")},
+        {"bot team Blue skill 5 6", to(blue, "skill", "5 6")},
+        {"bot team green pause", {}},
+        {"bot tournament a.so b.so extra", tournament},
+    };
+    for (const auto& [line, posted] : cases) {
+        g_BotMessageQueue.Clear();
+        server_->Console(line);
+        EXPECT_EQ(Queue(), posted) << line;
+    }
+    g_BotMessageQueue.Clear();
 }
 
 TEST_F(BotServer, HelpIsThirtyThreeLinesAndAboutNamesTheFramework) {
