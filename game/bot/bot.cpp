@@ -77,7 +77,7 @@ CBot::CBot() {
     m_flSideMove = m_flForwardMove = 0.0f;
     m_szMessageText[0] = '\0';
 
-    if (!g_pVoskStatHost) g_pVoskStatHost = new CVoskStatHost;
+    VoskStatHost();   // made here if no one has made it yet
 }
 
 CBot::~CBot() {
@@ -120,8 +120,7 @@ int CreateBot() {
     g_engine->SetClientKeyValue(bot->m_iPlayerNum, infoBuffer, "topcolor", colour);
     g_engine->SetClientKeyValue(bot->m_iPlayerNum, infoBuffer, "name", name);
 
-    if (!g_pVoskStatHost) g_pVoskStatHost = new CVoskStatHost;
-    g_pVoskStatHost->UpdatePlayerName(bot->m_iPlayerNum, name);
+    VoskStatHost()->UpdatePlayerName(bot->m_iPlayerNum, name);
 
     bot->m_bIsBot = 1;
     bot->m_bPaused = 0;

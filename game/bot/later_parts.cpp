@@ -37,6 +37,18 @@ CTournament::CTournament(const char*, const char*, const char*, const char*) {}
 
 // ---- module hosts, control polling, debug signals
 CVoskStatHost* g_pVoskStatHost = nullptr;
+namespace {
+struct HostsOwner {
+    ~HostsOwner() {
+        delete g_pVoskStatHost;
+        g_pVoskStatHost = nullptr;
+    }
+} g_hostsOwner;
+}  // namespace
+CVoskStatHost* VoskStatHost() {
+    if (!g_pVoskStatHost) g_pVoskStatHost = new CVoskStatHost;
+    return g_pVoskStatHost;
+}
 CVoskStatHost::CVoskStatHost() {}
 void CVoskStatHost::UpdatePlayerName(int, const char*) {}
 void CVoskStatHost::UpdateMindlet(int, const char*) {}

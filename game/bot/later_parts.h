@@ -58,6 +58,8 @@ public:
 };
 
 extern CVoskStatHost* g_pVoskStatHost;
+// The process-wide host, created on first use; it lives as long as the game library.
+CVoskStatHost* VoskStatHost();
 
 // Polls the control modules and runs their queued command lines, once per game time.
 void PollVoskControl();

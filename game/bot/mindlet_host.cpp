@@ -99,8 +99,7 @@ bool CBot::LoadMindlet(const char* fileName) {
     m_iThinkMsTotal = 0;
     m_iThinkCount = 0;
     std::strcpy(m_szMindletName, fileName);
-    if (!g_pVoskStatHost) g_pVoskStatHost = new CVoskStatHost;
-    g_pVoskStatHost->UpdateMindlet(m_iPlayerNum, m_szMindletName);
+    VoskStatHost()->UpdateMindlet(m_iPlayerNum, m_szMindletName);
     return true;
 }
 
