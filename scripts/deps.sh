@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; skips what is installed.
 set -euo pipefail
-need=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev)
+need=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
