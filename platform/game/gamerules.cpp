@@ -58,9 +58,15 @@ const char* TeamOfVars(EntVars* v) {
     return (e && g_pGameRules) ? g_pGameRules->GetTeamName(e) : "";
 }
 
-void CutPrefix(char* name, const char* prefix) {
-    size_t n = std::strlen(prefix);
-    if (std::strncmp(name, prefix, n) == 0) std::memmove(name, name + n, std::strlen(name + n) + 1);
+// Cuts the first of `prefixes` the name begins with; only one, so "monster_func_x" keeps
+// "func_x".
+void CutPrefix(char* name, std::initializer_list<const char*> prefixes) {
+    for (const char* prefix : prefixes) {
+        size_t n = std::strlen(prefix);
+        if (std::strncmp(name, prefix, n) != 0) continue;
+        std::memmove(name, name + n, std::strlen(name + n) + 1);
+        return;
+    }
 }
 
 }  // namespace
@@ -251,9 +257,7 @@ void CDeathmatchRules::DeathNoticeWeaponName(EntVars* killer, EntVars* inflictor
         name = inflictor->className;
     }
     CopyText(out, size, name ? name : "world");
-    CutPrefix(out, "weapon_");
-    CutPrefix(out, "monster_");
-    CutPrefix(out, "func_");
+    CutPrefix(out, {"weapon_", "monster_", "func_"});
 }
 
 void CDeathmatchRules::SendDeathMsg(EntVars* killer, CBasePlayer* victim, const char* weapon) {

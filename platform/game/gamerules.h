@@ -73,7 +73,7 @@ public:
     // Death-notice steps.
     // The weapon name: "world" by default; for a client killer its active weapon's class when
     // the inflictor is the killer itself, else the inflictor's class; for other killers the
-    // inflictor's class. "weapon_", "monster_" and "func_" are cut off.
+    // inflictor's class. A leading "weapon_", "monster_" or "func_" is cut off (one of them).
     static void DeathNoticeWeaponName(EntVars* killer, EntVars* inflictor, char* out,
                                       size_t size);
     // "DeathMsg" to all: killer index (0 for a killer that is not a client), victim index,

@@ -112,7 +112,9 @@ void CFuncLadder::OnSpawn() { SpawnBrush(this, kSolidNot, kContentsLadder); }
 void CFuncWater::OnSpawn() { SpawnBrush(this, kSolidNot, kContentsWater); }
 
 void CWallCharger::OnSpawn() {
-    SpawnBrush(this, kSolidBsp, kContentsNone);
+    // Not solid: its origin is the centre of its box, and a line of sight to that point must
+    // not end on its own face. The wall it hangs on holds players back.
+    SpawnBrush(this, kSolidNot, kContentsNone);
     m_iJuice = m_bArmour ? kArmourChargerJuice : kHealthChargerJuice;
     pev->frame = 0.0f;
     SetUse(&CWallCharger::ChargerUse);

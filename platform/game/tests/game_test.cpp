@@ -14,6 +14,7 @@
 
 #include "abi/engine.h"
 #include "platform/engine/server/server.h"
+#include "platform/engine/server/server_impl.h"
 
 namespace {
 
@@ -285,8 +286,8 @@ TEST_F(GameTest, BrushEntitiesTakeTheirKindFromTheMap) {
         {"func_wall", kSolidBsp, kContentsNone, kRenderTransTexture},   // the glass window
         {"func_ladder", kSolidNot, kContentsLadder, kRenderNormal},
         {"func_water", kSolidNot, kContentsWater, kRenderNormal},
-        {"func_healthcharger", kSolidBsp, kContentsNone, kRenderNormal},
-        {"func_recharge", kSolidBsp, kContentsNone, kRenderNormal},
+        {"func_healthcharger", kSolidNot, kContentsNone, kRenderNormal},
+        {"func_recharge", kSolidNot, kContentsNone, kRenderNormal},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.className);
@@ -299,6 +300,39 @@ TEST_F(GameTest, BrushEntitiesTakeTheirKindFromTheMap) {
     // A brush entity's origin is the centre of its boxes.
     Edict* ladder = server->FindEntity("func_ladder");
     EXPECT_EQ(ladder->v.origin, Vec3(400, 736, 64));
+}
+
+// The bots look for chargers and ladders by a line of sight to their origins (ignoring
+// monsters and glass); that line must not end on the thing itself.
+TEST_F(GameTest, ChargersAndLaddersCanBeSeenAtTheirOriginsAndTheWallBehindHoldsPlayers) {
+    Make({}, "depot");
+    EngineApi api{};
+    trevik::engine::FillEngineApi(&api);
+    struct Row {
+        const char* className;
+        Vec3 eye;   // a standing player's eye in front of it
+    };
+    const Row rows[] = {
+        {"func_healthcharger", Vec3(2400, 1900, 68)},
+        {"func_recharge", Vec3(2784, 1900, 68)},
+        {"func_ladder", Vec3(600, 736, 68)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.className);
+        Edict* e = server->FindEntity(r.className);
+        ASSERT_NE(e, nullptr);
+        TraceResult tr;
+        api.TraceLine(&r.eye, &e->v.origin, kTraceIgnoreMonsters | kTraceIgnoreGlass, nullptr, &tr);
+        EXPECT_EQ(tr.fraction, 1.0f);
+    }
+    // A player walking at the health charger stops at the wall it hangs on.
+    LocalClient* ada = Join("Ada");
+    server->Advance(0.2);
+    Place(ada, Vec3(2400, 1950, 36));
+    ada->SetMove(Vec3(0, 90, 0), 300, 0, 0, kInForward);
+    server->Advance(1.0);
+    EXPECT_LE(V(ada).origin.y, 2016.0f - 16.0f);
+    EXPECT_GT(V(ada).origin.y, 1960.0f);
 }
 
 TEST_F(GameTest, EveryWeaponClassGivesTheBitOfItsWeaponNumber) {
