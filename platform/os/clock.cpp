@@ -8,7 +8,7 @@ namespace trevik::os {
 
 uint32_t MillisecondClock() {
   timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
+  clock_gettime(CLOCK_MONOTONIC, &now);   // steady: a system time change cannot set it back
   uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec / 1000000);
   return static_cast<uint32_t>(ms);
 }

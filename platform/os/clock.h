@@ -5,7 +5,7 @@
 
 namespace trevik::os {
 
-// Wall-clock milliseconds (seconds * 1000 + milliseconds, low 32 bits); for differences only.
+// Elapsed milliseconds of the steady clock (low 32 bits); for differences only.
 uint32_t MillisecondClock();
 // Whole seconds since 1970.
 uint32_t SecondsSince1970();

@@ -86,6 +86,13 @@ public:
                 std::printf("That line is too long (at most 1000 characters).\n");
                 return true;
             }
+            // the server drops a client that sends control bytes (arrow keys give ESC [ A)
+            for (unsigned char c : line) {
+                if ((c < 0x20 && c != '\t') || c == 0x7f) {
+                    std::printf("That line holds control characters (arrow keys?); not sent.\n");
+                    return true;
+                }
+            }
             return Send("cmd " + line);
         }
         std::vector<std::string> w;

@@ -126,7 +126,7 @@ Edict* FindEntityByClassName(Edict* start, const char* className) {
     int from = Valid(start) ? S()->IndexOf(start) + 1 : 0;
     for (int i = from; i < S()->numEdicts; ++i) {
         Edict* e = S()->Ed(i);
-        if (!e->free && std::strcmp(e->v.className, className) == 0) return e;
+        if (!e->free && e->v.className && std::strcmp(e->v.className, className) == 0) return e;
     }
     return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -188,8 +189,19 @@ void NetServer::Poll(ServerImpl* server) {
         int fd = os::tcp::Accept(listenFd_);
         if (fd < 0) break;
         if (peers_.size() >= kMaxPeers) {
-            os::tcp::Close(fd);
-            continue;
+            // peers that never said hello must not lock everyone out: the oldest makes room
+            auto idle = std::find_if(peers_.begin(), peers_.end(), [](const std::unique_ptr<Peer>& q) {
+                return q->index == 0 && q->name.empty() && !q->closing && !q->dead;
+            });
+            if (idle == peers_.end()) {
+                os::tcp::Close(fd);
+                continue;
+            }
+            Peer* old = idle->get();
+            Drop(server, old, "too many connections without \"hello NAME\"");
+            ::send(old->fd, old->out.data(), old->out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            os::tcp::Close(old->fd);
+            peers_.erase(idle);
         }
         auto p = std::make_unique<Peer>();
         p->fd = fd;

@@ -783,8 +783,8 @@ bool ServerImpl::LoadMap(const std::string& name) {
 
 int ServerImpl::FindClientByName(const std::string& name) const {
     for (int i = 1; i <= maxClients; ++i) {
-        if (clients[static_cast<size_t>(i)].active &&
-            name == edicts[static_cast<size_t>(i)].v.netName)
+        const char* netName = edicts[static_cast<size_t>(i)].v.netName;
+        if (clients[static_cast<size_t>(i)].active && netName && name == netName)
             return i;
     }
     return 0;

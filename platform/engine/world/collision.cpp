@@ -29,6 +29,13 @@ constexpr float kCellSize = 256.0f;
 // misses one.
 constexpr float kCellMargin = 0.5f;
 constexpr long kMaxCells = 1L << 20;
+// Box entries of all cells together; past this the cells grow, so that many large boxes
+// cannot fill the memory.
+constexpr size_t kMaxCellEntries = size_t{1} << 22;
+// Below this depth the tree splits at the median: boxes that the surface-area split cannot
+// separate (many alike) would otherwise make a list-deep tree, too deep for the walks'
+// fixed stacks and slow to build.
+constexpr int kMaxSurfaceSplitDepth = 32;
 
 // Same float layout as Node: min at 0..2, max at 4..6.
 struct Aabb {
@@ -329,7 +336,7 @@ struct Collision::Impl {
     std::vector<Entry> entries;
     std::unordered_map<const Edict*, size_t> slots;
 
-    void Build(int node, int first, int count) {
+    void Build(int node, int first, int count, int depth = 0) {
         Node& n = nodes[node];
         for (int a = 0; a < 3; ++a) {
             n.mn[a] = kHuge;
@@ -362,7 +369,7 @@ struct Collision::Impl {
         float bestCost = kHuge;
         int bestAxis = 0, bestSplit = count / 2;
         std::vector<float> rightArea(count);
-        for (int axis = 0; axis < 3; ++axis) {
+        for (int axis = 0; axis < 3 && depth < kMaxSurfaceSplitDepth; ++axis) {
             std::sort(boxes.begin() + first, boxes.begin() + first + count,
                       [axis](const Aabb& p, const Aabb& q) {
                           return p.mn[axis] + p.mx[axis] < q.mn[axis] + q.mx[axis];
@@ -392,8 +399,8 @@ struct Collision::Impl {
         nodes.push_back(Node{});
         nodes[node].leftOrFirst = left;
         nodes[node].count = 0;
-        Build(left, first, bestSplit);
-        Build(left + 1, first + bestSplit, count - bestSplit);
+        Build(left, first, bestSplit, depth + 1);
+        Build(left + 1, first + bestSplit, count - bestSplit, depth + 1);
     }
 
     // A child reference for binary node `b`: a block for a leaf, else a wide node.
@@ -512,6 +519,12 @@ struct Collision::Impl {
                 hi[a] = std::max(hi[a], b.mx[a]);
             }
         }
+        auto range = [this](const Aabb& b, int* first, int* last) {
+            for (int a = 0; a < 3; ++a) {
+                first[a] = std::clamp(static_cast<int>(std::floor((b.mn[a] - kCellMargin - gridMin[a]) / cellSize)), 0, cells[a] - 1);
+                last[a] = std::clamp(static_cast<int>(std::floor((b.mx[a] + kCellMargin - gridMin[a]) / cellSize)), 0, cells[a] - 1);
+            }
+        };
         cellSize = kCellSize;
         for (;;) {
             long total = 1;
@@ -520,16 +533,20 @@ struct Collision::Impl {
                 cells[a] = std::max(1, static_cast<int>(std::ceil((hi[a] + kCellMargin - gridMin[a]) / cellSize)));
                 total *= cells[a];
             }
-            if (total <= kMaxCells) break;
+            if (total <= kMaxCells) {
+                if (total == 1) break;
+                size_t entries = 0;
+                int first[3], last[3];
+                for (size_t i = 0; i < boxes.size() && entries <= kMaxCellEntries; ++i) {
+                    range(boxes[i], first, last);
+                    entries += static_cast<size_t>(last[0] - first[0] + 1) * (last[1] - first[1] + 1) *
+                               (last[2] - first[2] + 1);
+                }
+                if (entries <= kMaxCellEntries) break;
+            }
             cellSize *= 2.0f;
         }
         inverseCellSize = 1.0f / cellSize;
-        auto range = [this](const Aabb& b, int* first, int* last) {
-            for (int a = 0; a < 3; ++a) {
-                first[a] = std::clamp(static_cast<int>(std::floor((b.mn[a] - kCellMargin - gridMin[a]) / cellSize)), 0, cells[a] - 1);
-                last[a] = std::clamp(static_cast<int>(std::floor((b.mx[a] + kCellMargin - gridMin[a]) / cellSize)), 0, cells[a] - 1);
-            }
-        };
         const size_t count = static_cast<size_t>(cells[0]) * cells[1] * cells[2];
         std::vector<uint32_t> fill(count + 1, 0);
         int first[3], last[3];

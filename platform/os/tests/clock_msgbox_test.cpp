@@ -43,6 +43,17 @@ TEST(OsClock, ClocksAgreeAndMove) {
   EXPECT_GE(os::MonotonicMicros(), start);
 }
 
+// Think times are differences of this clock: it must be the steady one, which a change of
+// the system time (by hand or by NTP) cannot set back.
+TEST(OsClock, MillisecondClockIsTheSteadyClock) {
+  timespec steady;
+  clock_gettime(CLOCK_MONOTONIC, &steady);
+  uint32_t expected = static_cast<uint32_t>(static_cast<uint64_t>(steady.tv_sec) * 1000u +
+                                            static_cast<uint64_t>(steady.tv_nsec / 1000000));
+  uint32_t got = os::MillisecondClock();
+  EXPECT_LE(got - expected, 1000u) << got << " vs " << expected;
+}
+
 std::vector<std::string> shown;
 void RecordBox(const char* text, const char* caption) {
   shown.push_back(std::string(caption) + "|" + text);

@@ -311,6 +311,40 @@ TEST_F(ProgramTest, TcpClientPlaysAndPeersSendingGarbageAreDropped) {
     EXPECT_NE(p.Output().find("players: 0 active"), std::string::npos) << p.Output();
 }
 
+// Connections that never say hello cannot keep a player out: the oldest of them goes.
+TEST_F(ProgramTest, IdleConnectionsDoNotLockOutAPlayer) {
+    Program p({"--port", "0", "--game", game.Path(), "--library", TestLibrary(), "+map", "room"});
+    ASSERT_TRUE(p.WaitFor("Listening for clients on 127.0.0.1:")) << p.Output();
+    ASSERT_TRUE(p.WaitFor("\n", 5000));
+    uint16_t port = static_cast<uint16_t>(std::stoi(p.Output().substr(p.Output().find("127.0.0.1:") + 10)));
+    std::string err, in;
+    int ada = os::tcp::Connect("127.0.0.1", port, &err);
+    ASSERT_GE(ada, 0) << err;
+    ASSERT_TRUE(os::tcp::SendAll(ada, "hello Ada\n", 10));
+    ASSERT_TRUE(ReadUntil(ada, "welcome", &in)) << in;
+    std::vector<int> idle;
+    for (int i = 0; i < 80; ++i) {
+        int fd = os::tcp::Connect("127.0.0.1", port, &err);
+        ASSERT_GE(fd, 0) << err;
+        idle.push_back(fd);
+    }
+    ASSERT_TRUE(os::tcp::SendAll(ada, "cmd nope\n", 9));   // the server has taken them in
+    ASSERT_TRUE(ReadUntil(ada, "print 0 Unknown command: nope", &in)) << in;
+
+    int bob = os::tcp::Connect("127.0.0.1", port, &err);
+    ASSERT_GE(bob, 0) << err;
+    std::string bobIn;
+    ASSERT_TRUE(os::tcp::SendAll(bob, "hello Bob\n", 10));
+    EXPECT_TRUE(ReadUntil(bob, "welcome 2", &bobIn)) << bobIn << p.Output();
+    EXPECT_TRUE(PeerClosed(idle[0])) << "the oldest idle connection made room";
+    EXPECT_TRUE(p.WaitFor("dropped: too many connections without")) << p.Output();
+    for (int fd : idle) os::tcp::Close(fd);
+    os::tcp::Close(bob);
+    os::tcp::Close(ada);
+    p.Send("quit\n");
+    EXPECT_EQ(p.Wait(), 0) << p.Output();
+}
+
 TEST_F(ProgramTest, TerminalClientShowsWhatItReceivesAndSendsMovement) {
     Program server({"--port", "0", "--game", game.Path(), "--library", TestLibrary(), "+map", "room"});
     ASSERT_TRUE(server.WaitFor("Listening for clients on 127.0.0.1:")) << server.Output();
@@ -325,6 +359,10 @@ TEST_F(ProgramTest, TerminalClientShowsWhatItReceivesAndSendsMovement) {
         << client.Output();
     EXPECT_TRUE(client.WaitFor("Unknown command: no_such_thing")) << client.Output();
     EXPECT_TRUE(client.WaitFor("Not understood: /frobnicate")) << client.Output();
+    // a control byte typed by mistake is refused here, and the client stays joined
+    client.Send("say \x1b[Ahi\nstill_here\n");
+    EXPECT_TRUE(client.WaitFor("holds control characters")) << client.Output();
+    EXPECT_TRUE(client.WaitFor("Unknown command: still_here")) << client.Output();
     EXPECT_TRUE(server.WaitFor("connect Ada Lovelace 127.0.0.1")) << server.Output();
 
     server.Send("kick \"Ada Lovelace\"\n");

@@ -2,7 +2,10 @@
 // fake and local clients, user messages.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "platform/engine/server/server.h"
@@ -604,6 +607,36 @@ TEST_F(ServerTest, GameLibraryMissingOrWithoutEntryIsRefused) {
         EXPECT_FALSE(server->Start(&error));
         EXPECT_NE(error.find(lib), std::string::npos) << error;
     }
+}
+
+// The clients' port is reachable from this machine only: the kernel's table of listening
+// sockets shows it on 127.0.0.1 and on no other address.
+TEST_F(ServerTest, TheClientPortListensOnLoopbackOnly) {
+    ServerOptions o;
+    o.port = 0;
+    o.echo = false;
+    o.gameFolder = game.Path();
+    o.gameLibrary = TestLibrary();
+    server = std::make_unique<Server>(o);
+    ASSERT_TRUE(server->Start());
+    int port = server->ListenPort();
+    ASSERT_GT(port, 0);
+    char portHex[8];
+    std::snprintf(portHex, sizeof portHex, "%04X", port);
+    std::ifstream table("/proc/self/net/tcp");
+    ASSERT_TRUE(table.good());
+    std::string line;
+    std::getline(table, line);   // the heading
+    std::vector<std::string> listening;
+    while (std::getline(table, line)) {
+        std::istringstream words(line);
+        std::string slot, local, remote, state;
+        words >> slot >> local >> remote >> state;
+        if (state == "0A" && local.size() > 5 && local.substr(local.size() - 4) == portHex) {
+            listening.push_back(local.substr(0, local.size() - 5));
+        }
+    }
+    EXPECT_EQ(listening, std::vector<std::string>{"0100007F"});
 }
 
 }  // namespace

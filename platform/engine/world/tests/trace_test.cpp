@@ -1,5 +1,8 @@
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include <ostream>
 
@@ -297,6 +300,65 @@ TEST(Trace, LinesAgreeWithVanishingBoxesAcrossTheMap) {
         }
     }
     EXPECT_GT(hits, 1000);
+}
+
+}  // namespace
+}  // namespace trevik::engine
+
+namespace trevik::engine {
+namespace {
+
+long ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmRSS:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    }
+    return 0;
+}
+
+// A map file may hold any boxes: a pile of alike boxes or of boxes spanning the whole map
+// must still give a world that finds every box, in bounded memory.
+TEST(World, PilesOfAlikeOrHugeBoxesStillFindEveryBox) {
+    struct Case {
+        const char* what;
+        Box repeated;
+        int copies;
+    } cases[] = {
+        {"alike boxes", Box{Vec3{-512, -512, -32}, Vec3{512, 512, 0}}, 3000},
+        {"huge boxes", Box{Vec3{-60000, -60000, -32}, Vec3{60000, 60000, 0}}, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        long before = ResidentKilobytes();
+        std::vector<Box> boxes(static_cast<size_t>(c.copies), c.repeated);
+        // small pillars among the copies, each of which must stop what meets it
+        std::vector<Vec3> pillars;
+        for (int i = 0; i < 40; ++i) {
+            Vec3 at{-400.0f + 20.0f * i, 100.0f, 0.0f};
+            pillars.push_back(at);
+            boxes.insert(boxes.begin() + (i * 37) % static_cast<long>(boxes.size()),
+                         Box{at + Vec3{-4, -4, 0}, at + Vec3{4, 4, 64}});
+        }
+        Edict world{};
+        Collision collision;
+        collision.SetWorld(boxes, &world);
+        EXPECT_LT(ResidentKilobytes() - before, 256 * 1024) << "kB";
+        for (const Vec3& at : pillars) {
+            EXPECT_EQ(collision.PointContents(at + Vec3{0, 0, 32}), kContentsSolid) << at.x;
+            TraceResult tr;
+            collision.Trace(at + Vec3{0, -100, 32}, at + Vec3{0, 100, 32}, Vec3{-1, -1, -1},
+                            Vec3{1, 1, 1}, 0, nullptr, &tr);
+            EXPECT_EQ(tr.hit, &world) << at.x;
+            EXPECT_NEAR(tr.endPos.y, at.y - 5.0f, 0.1f) << at.x;
+            collision.TraceLine(at + Vec3{0, -100, 32}, at + Vec3{0, 100, 32}, 0, nullptr, &tr);
+            EXPECT_NEAR(tr.endPos.y, at.y - 4.0f, 0.1f) << at.x;
+        }
+    }
 }
 
 }  // namespace
