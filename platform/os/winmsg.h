@@ -6,8 +6,8 @@
 // owns it or anyone else may use it. The socket file name is derived from the title, so any
 // title is safe.
 //
-// A message travels as one packet: a WindowPacketHeader followed by the data bytes (copy-data
-// only). A send waits for the window's 4-byte answer (an int32_t); a post does not.
+// A message travels as one packet of abi/window_protocol.h. A send waits for the window's
+// 4-byte answer (an int32_t); a post does not.
 #pragma once
 
 #include <cstddef>
@@ -18,22 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "abi/window_protocol.h"
+
 namespace trevik::os {
 
-constexpr uint32_t kWmCopyData = 0x004A;
-constexpr uint32_t kWmApp = 0x8000;
-// The largest copy-data block one send carries.
-constexpr size_t kMaxCopyDataSize = 64 * 1024;
-
-// Header of every packet, in host byte order (both ends run on one machine).
-struct WindowPacketHeader {
-  uint32_t message;
-  uint32_t flags;    // kWindowPacketWantsAnswer for a send
-  uint64_t param;    // dwData for copy-data, wParam otherwise
-  int64_t lParam;
-};
-static_assert(sizeof(WindowPacketHeader) == 24);
-constexpr uint32_t kWindowPacketWantsAnswer = 1;
+// The protocol's numbers and packet, under this namespace too.
+using ::kMaxCopyDataSize;
+using ::kWindowPacketWantsAnswer;
+using ::kWmApp;
+using ::kWmCopyData;
+using ::WindowPacketHeader;
 
 struct WindowMessage {
   uint32_t message = 0;
