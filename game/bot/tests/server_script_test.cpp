@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <sstream>
+#include <vector>
 #include <regex>
 #include <set>
 #include <string>
@@ -51,6 +54,36 @@ TEST(ServerScript, ThreeBotsJoinNamedFromTheShippedList) {
     EXPECT_EQ(bots, 3) << out;
     EXPECT_EQ(numbers, (std::set<int>{1, 2, 3})) << out;
     EXPECT_EQ(out.find("Unrecognized command"), std::string::npos) << out;
+}
+
+// An operator's session: help and about, a removal, everyone paused.
+TEST(ServerScript, HelpAboutRemoveAndPauseAll) {
+    const std::string out = RunServer(
+        "bot add 3\\nadvance 2\\nbot help\\nbot about\\nbot remove 2\\nadvance 1\\n"
+        "bot all pause on\\nadvance 1\\nstatus\\nquit\\n",
+        "--fast --port 0 +maxplayers 8 +map arena");
+
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const auto at = [&](const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) - lines.begin();
+    };
+    const long helpTitle = at("Trevik Help");
+    const long helpLast = at("   bot team [teamname] [any bot command]");
+    ASSERT_LT(helpLast, static_cast<long>(lines.size())) << out;
+    EXPECT_EQ(helpLast - (helpTitle - 1) + 1, 33) << out;   // from the rule above the title
+    EXPECT_LT(at("About Trevik"), static_cast<long>(lines.size())) << out;
+
+    // the second bot left; the other two each took the pause
+    const std::regex botLine(R"re(#\s*(\d+) ".*" bot frags)re");
+    std::set<int> numbers;
+    for (std::sregex_iterator it(out.begin(), out.end(), botLine), end; it != end; ++it)
+        numbers.insert(std::stoi((*it)[1].str()));
+    EXPECT_EQ(numbers, (std::set<int>{1, 3})) << out;
+    EXPECT_LT(at("Player 1 received a 'pause' command"), static_cast<long>(lines.size())) << out;
+    EXPECT_LT(at("Player 3 received a 'pause' command"), static_cast<long>(lines.size())) << out;
+    EXPECT_EQ(at("Player 2 received a 'pause' command"), static_cast<long>(lines.size())) << out;
 }
 
 }  // namespace
