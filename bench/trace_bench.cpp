@@ -34,13 +34,7 @@ public:
         for (size_t i = 1; i < map_.entities.size() && next < edicts_.size(); ++i) {
             const MapEntity& me = map_.entities[i];
             if (me.boxes.empty()) continue;
-            Box u = me.boxes[0];
-            for (const Box& b : me.boxes) {
-                for (int a = 0; a < 3; ++a) {
-                    u.min[a] = std::fmin(u.min[a], b.min[a]);
-                    u.max[a] = std::fmax(u.max[a], b.max[a]);
-                }
-            }
+            const Box u = BoundsOf(me.boxes);
             Vec3 centre = (u.min + u.max) * 0.5f;
             std::vector<Box> relative;
             for (const Box& b : me.boxes) relative.push_back(Box{b.min - centre, b.max - centre});
@@ -59,13 +53,7 @@ public:
             }
             collision_.Link(&e);
         }
-        bounds_ = map_.entities[0].boxes[0];
-        for (const Box& b : map_.entities[0].boxes) {
-            for (int a = 0; a < 3; ++a) {
-                bounds_.min[a] = std::fmin(bounds_.min[a], b.min[a]);
-                bounds_.max[a] = std::fmax(bounds_.max[a], b.max[a]);
-            }
-        }
+        bounds_ = BoundsOf(map_.entities[0].boxes);
     }
 
     const Collision& collision() const { return collision_; }

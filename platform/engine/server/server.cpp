@@ -705,13 +705,7 @@ bool ServerImpl::LoadMap(const std::string& name) {
         Vec3 origin;
         bool originGiven = false;
         if (!me.boxes.empty()) {
-            Box bounds = me.boxes[0];
-            for (const Box& b : me.boxes) {
-                for (int a = 0; a < 3; ++a) {
-                    bounds.min[a] = std::min(bounds.min[a], b.min[a]);
-                    bounds.max[a] = std::max(bounds.max[a], b.max[a]);
-                }
-            }
+            const Box bounds = BoundsOf(me.boxes);
             origin = (bounds.min + bounds.max) * 0.5f;
             for (const MapKey& k : me.keys) {
                 Vec3 given;

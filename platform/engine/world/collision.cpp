@@ -685,20 +685,20 @@ int Collision::AddBrushModel(const std::vector<Box>& relativeBoxes) {
 bool Collision::BrushModelBounds(const char* model, Box* bounds) const {
     int n = BrushModelNumber(model);
     if (n < 1 || n > static_cast<int>(impl_->brushModels.size())) return false;
-    const std::vector<Box>& parts = impl_->brushModels[n - 1];
-    if (parts.empty()) {
-        *bounds = Box{};
-        return true;
-    }
-    Box u = parts[0];
-    for (const Box& b : parts) {
+    *bounds = BoundsOf(impl_->brushModels[n - 1]);
+    return true;
+}
+
+Box BoundsOf(const std::vector<Box>& boxes) {
+    if (boxes.empty()) return Box{};
+    Box u = boxes[0];
+    for (const Box& b : boxes) {
         for (int a = 0; a < 3; ++a) {
             u.min[a] = std::min(u.min[a], b.min[a]);
             u.max[a] = std::max(u.max[a], b.max[a]);
         }
     }
-    *bounds = u;
-    return true;
+    return u;
 }
 
 void Collision::Link(Edict* e) {

@@ -55,6 +55,9 @@ bool ParseMapText(const std::string& text, const std::string& nameForErrors, Map
 
 // ---- collision ---------------------------------------------------------------------------
 
+// The smallest box holding all of `boxes`; an empty box for none.
+Box BoundsOf(const std::vector<Box>& boxes);
+
 // Box extents of the hulls of TraceHull (kHullPoint .. kHullHead).
 Box HullBox(int hull);
 

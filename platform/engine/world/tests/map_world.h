@@ -126,13 +126,7 @@ private:
         strings_.push_back(me.className);
         e->v.className = strings_.back().c_str();
         if (!me.boxes.empty()) {
-            Box u = me.boxes[0];
-            for (const Box& b : me.boxes) {
-                for (int a = 0; a < 3; ++a) {
-                    u.min[a] = std::min(u.min[a], b.min[a]);
-                    u.max[a] = std::max(u.max[a], b.max[a]);
-                }
-            }
+            const Box u = BoundsOf(me.boxes);
             Vec3 centre = (u.min + u.max) * 0.5f;
             std::vector<Box> relative;
             for (const Box& b : me.boxes) relative.push_back(Box{b.min - centre, b.max - centre});
