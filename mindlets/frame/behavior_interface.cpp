@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mindlets/frame/signal_line.h"
 #include "platform/os/library.h"
 #include "platform/os/msgbox.h"
 
@@ -85,28 +86,20 @@ void ReleaseSensorExports() {
 TREVIK_SENSOR_EXPORTS(TREVIK_SENSOR_FORWARD_)
 #undef TREVIK_SENSOR_FORWARD_
 
-namespace {
-
-constexpr int kSignalLineSize = 256;
-
-const char* NameOrEmpty(const char* name) { return name ? name : ""; }
-
-}  // namespace
-
 void PrintInt(const char* name, int value) {
-    char line[kSignalLineSize];
-    std::snprintf(line, sizeof line, "%s %d", NameOrEmpty(name), value);
+    char line[signal_line::kLineSize];
+    signal_line::IntLine(line, name, value);
     BOTEXP_DebugSignal(line);
 }
 
 void PrintFloat(const char* name, float value) {
-    char line[kSignalLineSize];
-    std::snprintf(line, sizeof line, "%s %f", NameOrEmpty(name), static_cast<double>(value));
+    char line[signal_line::kLineSize];
+    signal_line::FloatLine(line, name, value);
     BOTEXP_DebugSignal(line);
 }
 
 void PrintBool(const char* name, bool value) {
-    char line[kSignalLineSize];
-    std::snprintf(line, sizeof line, "%s %s", NameOrEmpty(name), value ? "TRUE" : "FALSE");
+    char line[signal_line::kLineSize];
+    signal_line::BoolLine(line, name, value);
     BOTEXP_DebugSignal(line);
 }
