@@ -10,4 +10,4 @@ extern char g_szSensorEcho[kSensorEchoChars];
 // Where echoes go: the debug-signal route. Tests linked with the framework itself put their
 // own receiver here to watch them.
 using SensorEchoSink = void (*)(int player, const char* text);
-extern SensorEchoSink g_pfnSensorEchoSink;
+extern SensorEchoSink g_pfnSensorEchoSink __attribute__((visibility("default")));

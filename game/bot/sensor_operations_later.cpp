@@ -1,27 +1,8 @@
-// The bot's perception and point operations behind the sensor exports and the point orders,
+// The bot's item, point and comms operations behind the sensor exports and the point orders,
 // with the answers they give until their bodies come: what a query gives for something that
 // does not exist (-1 for a number or index, -1.0 for an infopoint's pitch, 0 otherwise); the
 // point edits change nothing.
 #include "game/bot/bot.h"
-
-// ---- vision rays
-int CBot::GetVisionDistance(float, int) { return 0; }
-int CBot::GetVisionDistanceWithPitch(float, float, int) { return 0; }
-int CBot::VisionSweep(float, int, int, int) { return 0; }
-int CBot::GetLeftDistance(int) { return 0; }
-int CBot::GetRightDistance(int) { return 0; }
-int CBot::GetCenterDistance(int) { return 0; }
-
-// ---- players
-float CBot::YawToPlayer(int) { return 0.0f; }
-float CBot::PitchToPlayer(int) { return 0.0f; }
-int CBot::DistanceToPlayer(int) { return 0; }
-bool CBot::IsPlayerVisible(int) { return false; }
-int CBot::NearestVisEnemyNum() { return -1; }
-int CBot::NearestVisTeammateNum() { return -1; }
-bool CBot::IsFriend(int) { return false; }
-float CBot::YawToEnemySound() { return 0.0f; }
-int CBot::DistanceToEnemySound() { return 0; }
 
 // ---- items and weapons
 int CBot::NearestItem(int) { return -1; }
