@@ -1,20 +1,8 @@
-// The bot's item, point and comms operations behind the sensor exports and the point orders,
+// The bot's point and comms operations behind the sensor exports and the point orders,
 // with the answers they give until their bodies come: what a query gives for something that
 // does not exist (-1 for a number or index, -1.0 for an infopoint's pitch, 0 otherwise); the
 // point edits change nothing.
 #include "game/bot/bot.h"
-
-// ---- items and weapons
-int CBot::NearestItem(int) { return -1; }
-float CBot::YawToItem(int, int) { return 0.0f; }
-int CBot::DistanceToItem(int, int) { return 0; }
-float CBot::PitchToItem(int, int) { return 0.0f; }
-bool CBot::CanGetItem(int, int) { return false; }
-int CBot::GetCurrentWeapon() { return 0; }
-bool CBot::PossessesGun(int) { return false; }
-int CBot::PrimaryAmmoInStock(int) { return 0; }
-int CBot::SecondaryAmmoInStock(int) { return 0; }
-int CBot::AmmoInClip() { return 0; }
 
 // ---- waypoints and infopoints
 float CBot::YawToWaypoint(int) { return 0.0f; }
