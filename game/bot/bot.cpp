@@ -83,6 +83,7 @@ CBot::CBot() {
 CBot::~CBot() {
     // Beams of this map outlive the bot otherwise, pointing at an empty slot.
     RemoveDebugBeams();
+    ReleasePointMarkers();
     if (g_pCurrentBot == this) g_pCurrentBot = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "game/bot/bot.h"
 #include "game/bot/bot_command.h"
 #include "game/bot/later_parts.h"
+#include "game/bot/perception/markers.h"
 #include "game/bot/players.h"
 #include "game/bot/utilities.h"
 #include "platform/game/framework_hooks.h"
@@ -53,4 +54,5 @@ void FrameworkPlayerPreThink(CBasePlayer* player) {
 void FrameworkServerDeactivate() {
     for (int i = 1; i <= MaxClients(); ++i)
         if (CBot* bot = BotByNumber(i)) bot->OnMapEnd();
+    ForgetPointMarkers();
 }

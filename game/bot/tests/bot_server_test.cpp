@@ -222,7 +222,10 @@ TEST_F(BotServer, AShotBotDiesAndRespawnsSomeSecondsLater) {
     server_->Advance(1.0);
     EXPECT_EQ(bot->m_flStatTotalTime, totalWhileDead);   // no think cycle while dead
 
-    server_->Advance(8.0);   // dead, respawnable, attack after 4 s
+    // dead, respawnable, attack after 4 s; then the first cycle after the respawn, before the
+    // first item scan moves the time of the next
+    for (int i = 0; i < 8 * 30 && !bot->IsAlive(); ++i) Frames(1);
+    Frames(1);
     ASSERT_EQ(Bot(1), bot);
     EXPECT_TRUE(bot->IsAlive());
     EXPECT_EQ(bot->pev->deadState, kDeadNo);
