@@ -90,8 +90,10 @@ void ClientPutInServer(Edict* e) {
     bool first = !player->m_bPutInServer;
     player->m_bPutInServer = true;
     DispatchSpawn(e);
-    if (first && !(e->v.flags & kFlFakeClient))
+    if (first && !(e->v.flags & kFlFakeClient)) {
         ClientPrintAll(kHudNotify, FormatStatic("+ %s has entered the game\n", e->v.netName));
+        CDeathmatchRules::SendAllScores(player);
+    }
 }
 
 }  // namespace
@@ -157,6 +159,8 @@ namespace {
 
 void ServerActivate(Edict*, int, int) {
     if (!g_pGameRules) InstallGameRules();
+    // The clients stay from the last map; their scores do not.
+    g_pGameRules->ResetScores();
 }
 
 void ServerDeactivate() {

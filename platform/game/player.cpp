@@ -152,6 +152,8 @@ void CBasePlayer::OnSpawn() {
     m_iWeaponVolume = 0;
     m_iRespawnFrames = 0;
     m_flFallVelocity = 0.0f;
+    m_flAirFinished = g_globals->time + kAirSeconds;
+    m_flDrownDamage = kDrownFirstDamage;
     RemoveAllItems();
 
     SetSize(kHullMins, kHullMaxs);
@@ -175,7 +177,7 @@ int CBasePlayer::TakeDamage(EntVars* inflictor, EntVars* attacker, float damage,
     if (attackerEntity && attackerEntity != this && attackerEntity->IsPlayer() && g_pGameRules &&
         !g_pGameRules->PlayerCanTakeDamage(this, attackerEntity))
         return 0;
-    if (pev->armorValue > 0.0f && !(damageType & kDmgFall)) {
+    if (pev->armorValue > 0.0f && !(damageType & (kDmgFall | kDmgDrown))) {
         float taken = damage * kArmourRatio;
         float armour = (damage - taken) * kArmourBonus;
         if (armour > pev->armorValue) {
@@ -273,11 +275,28 @@ void CBasePlayer::OnPreThink() {
         pev->flags |= kFlFrozen;   // the intermission: nobody moves
         return;
     }
+    WaterMove();
     if (pev->deadState != kDeadNo) {
         PlayerDeathThink();
         return;
     }
     PlayerUse();
+}
+
+void CBasePlayer::WaterMove() {
+    if (!IsAlive()) return;
+    const double now = g_globals->time;
+    if (pev->waterLevel != 3) {
+        m_flAirFinished = now + kAirSeconds;
+        m_flDrownDamage = kDrownFirstDamage;
+        return;
+    }
+    if (now < m_flAirFinished || now < m_flNextDrownTime) return;
+    m_flNextDrownTime = now + kDrownInterval;
+    const float damage = m_flDrownDamage;
+    m_flDrownDamage = std::fmin(m_flDrownDamage + kDrownDamageStep, kDrownMaxDamage);
+    EntVars* world = WorldVars();
+    TakeDamage(world, world, damage, kDmgDrown);
 }
 
 void CBasePlayer::PlayerUse() {
