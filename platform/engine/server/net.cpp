@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/engine/protocol/line_protocol.h"
 #include "platform/engine/server/server_impl.h"
 #include "platform/os/tcp.h"
 

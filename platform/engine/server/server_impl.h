@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "abi/engine.h"
-#include "platform/engine/server/console.h"
+#include "platform/engine/server/console/console.h"
 #include "platform/engine/server/server.h"
 #include "platform/engine/world/world.h"
 
@@ -48,6 +48,13 @@ struct Cvar {
 
 // Interned strings; they live for the process, since the game may keep them across servers.
 const char* InternString(const std::string& text);
+
+// printf into a string (at most 2047 characters).
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A regular file exists at this path.
+bool FileExists(const std::string& path);
+
+inline constexpr size_t kMaxBufferedCommands = 4096;   // the server-command buffer's length
 
 struct ServerImpl {
     explicit ServerImpl(const ServerOptions& o);
