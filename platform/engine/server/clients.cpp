@@ -48,19 +48,39 @@ int ServerImpl::FindClientByName(const std::string& name) const {
     return 0;
 }
 
+// Kicks by name must be able to tell every client apart.
+std::string ServerImpl::UniqueName(const std::string& name, int self) const {
+    auto taken = [&](const std::string& candidate) {
+        for (int i = 1; i <= maxClients; ++i) {
+            const char* other = edicts[static_cast<size_t>(i)].v.netName;
+            if (i != self && clients[static_cast<size_t>(i)].active && other && candidate == other) return true;
+        }
+        return false;
+    };
+    if (!taken(name)) return name;
+    std::string candidate;
+    for (int n = 1; n <= kMaxPlayers; ++n) {   // fewer other clients than candidates
+        candidate = "(" + std::to_string(n) + ")" + name;
+        if (candidate.size() > static_cast<size_t>(kMaxNameLength)) candidate.resize(kMaxNameLength);
+        if (!taken(candidate)) break;
+    }
+    return candidate;
+}
+
 Edict* ServerImpl::ConnectHuman(const std::string& rawName, ClientLink* link, std::string* reason) {
-    std::string name = SanitizeName(rawName);
-    if (name.find_first_not_of(' ') == std::string::npos) {
+    std::string asked = SanitizeName(rawName);
+    if (asked.find_first_not_of(' ') == std::string::npos) {
         *reason = "a name is needed";
         return nullptr;
     }
     Edict* e = AllocClientSlot();
     if (!e) {
         *reason = "server is full";
-        PrintLine("Client \"" + name + "\" refused: " + *reason);
+        PrintLine("Client \"" + asked + "\" refused: " + *reason);
         return nullptr;
     }
     int index = IndexOf(e);
+    const std::string name = UniqueName(asked, index);
     ClientSlot& slot = clients[static_cast<size_t>(index)];
     slot = ClientSlot{};
     slot.active = true;
@@ -85,7 +105,10 @@ Edict* ServerImpl::ConnectHuman(const std::string& rawName, ClientLink* link, st
         return nullptr;
     }
     slot.link = link;
-    link->Joined(index);
+    link->Joined(index, name);
+    if (name != asked) {
+        link->Print(kPrintConsole, "The name \"" + asked + "\" is taken; you play as \"" + name + "\"\n");
+    }
     PrintLine(Format("Client \"%s\" connected (slot %d)", name.c_str(), index));
     if (mapActive) {
         GameCall call(this);

@@ -27,7 +27,7 @@ public:
     virtual void Print(int type, const std::string& text) = 0;
     virtual void Message(const ReceivedMessage& message) = 0;
     virtual void View(int index) = 0;
-    virtual void Joined(int index) = 0;
+    virtual void Joined(int index, const std::string& name) = 0;   // the name it plays under
     // The server let the client go (kick, removal, refusal); the link forgets its slot.
     virtual void Dropped(const std::string& reason) = 0;
 };
@@ -119,6 +119,8 @@ struct ServerImpl {
     void RunClientCommand(int index, const std::string& line);
     void PlayerMoveFor(Edict* e, const MoveCommand& move);
     int FindClientByName(const std::string& name) const;
+    // `name`, or "(N)name" cut to the name limit when another client than `self` has it.
+    std::string UniqueName(const std::string& name, int self) const;
     void SendMessageTo(int index, const ReceivedMessage& message);
 
     // ---- frames
