@@ -176,7 +176,7 @@ Edict* CreateFakeClient(const char* name) {
     Edict* e = S()->AllocClientSlot();
     if (!e) return nullptr;
     int index = S()->IndexOf(e);
-    std::string clean = SanitizeName(name ? name : "");
+    std::string clean = S()->UniqueName(SanitizeName(name ? name : ""), index);
     ClientSlot& slot = S()->clients[static_cast<size_t>(index)];
     slot = ClientSlot{};
     slot.active = true;
@@ -249,7 +249,7 @@ void SetClientKeyValue(int clientIndex, char* /*buffer*/, const char* key, const
     std::string k = SanitizeKeyValue(key);
     std::string v = SanitizeKeyValue(value ? value : "");
     if (k.empty()) return;
-    if (k == "name") v = SanitizeName(v);
+    if (k == "name" && !v.empty()) v = S()->UniqueName(SanitizeName(v), clientIndex);
     auto pairs = InfoPairs(slot.info);
     bool found = false;
     for (auto it = pairs.begin(); it != pairs.end(); ++it) {

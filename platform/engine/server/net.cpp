@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/engine/protocol/line_protocol.h"
 #include "platform/engine/server/server_impl.h"
 #include "platform/os/tcp.h"
 
@@ -86,8 +87,9 @@ struct NetServer::Peer : ClientLink {
         Send(line);
     }
     void View(int i) override { Send("view " + std::to_string(i)); }
-    void Joined(int i) override {
+    void Joined(int i, const std::string& joinedAs) override {
         index = i;
+        name = joinedAs;
         Send("welcome " + std::to_string(i));
     }
     void Dropped(const std::string& reason) override {

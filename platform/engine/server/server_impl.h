@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "abi/engine.h"
-#include "platform/engine/server/console.h"
+#include "platform/engine/server/console/console.h"
 #include "platform/engine/server/server.h"
 #include "platform/engine/world/world.h"
 
@@ -27,7 +27,7 @@ public:
     virtual void Print(int type, const std::string& text) = 0;
     virtual void Message(const ReceivedMessage& message) = 0;
     virtual void View(int index) = 0;
-    virtual void Joined(int index) = 0;
+    virtual void Joined(int index, const std::string& name) = 0;   // the name it plays under
     // The server let the client go (kick, removal, refusal); the link forgets its slot.
     virtual void Dropped(const std::string& reason) = 0;
 };
@@ -48,6 +48,13 @@ struct Cvar {
 
 // Interned strings; they live for the process, since the game may keep them across servers.
 const char* InternString(const std::string& text);
+
+// printf into a string (at most 2047 characters).
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A regular file exists at this path.
+bool FileExists(const std::string& path);
+
+inline constexpr size_t kMaxBufferedCommands = 4096;   // the server-command buffer's length
 
 struct ServerImpl {
     explicit ServerImpl(const ServerOptions& o);
@@ -112,6 +119,8 @@ struct ServerImpl {
     void RunClientCommand(int index, const std::string& line);
     void PlayerMoveFor(Edict* e, const MoveCommand& move);
     int FindClientByName(const std::string& name) const;
+    // `name`, or "(N)name" cut to the name limit when another client than `self` has it.
+    std::string UniqueName(const std::string& name, int self) const;
     void SendMessageTo(int index, const ReceivedMessage& message);
 
     // ---- frames

@@ -1,7 +1,7 @@
-// Splitting and tokenising console text, the escapes of the network lines, name cleaning.
+// Splitting and tokenising console text, name cleaning.
 #include <gtest/gtest.h>
 
-#include "platform/engine/server/console.h"
+#include "platform/engine/server/console/console.h"
 #include "platform/engine/server/server.h"
 
 namespace trevik::engine {
@@ -42,18 +42,6 @@ TEST(Tokenize, QuotedWordsStayOneAndArgsAreAsTyped) {
         EXPECT_EQ(cmd.words, c.words) << c.line;
         EXPECT_EQ(cmd.args, c.args) << c.line;
     }
-}
-
-TEST(EscapeText, RoundTripsEveryByteAndRejectsBrokenEscapes) {
-    std::string all;
-    for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
-    std::string escaped = EscapeText(all);
-    EXPECT_EQ(escaped.find('\n'), std::string::npos);
-    EXPECT_EQ(escaped.find('\t'), std::string::npos);
-    std::string back;
-    ASSERT_TRUE(UnescapeText(escaped, &back));
-    EXPECT_EQ(back, all);
-    for (const char* bad : {"abc\\", "\\q", "\\x4", "\\xzz"}) EXPECT_FALSE(UnescapeText(bad, &back)) << bad;
 }
 
 TEST(Sanitize, NothingCanEndACommandOrInjectAKey) {

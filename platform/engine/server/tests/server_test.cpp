@@ -357,6 +357,55 @@ TEST_F(ServerTest, ClientKeysAreSanitisedAndANameChangeReachesTheGame) {
     }
 }
 
+// Every client, human or bot, joining or renamed, has a name no other client has, so that a
+// kick by name is never ambiguous.
+TEST_F(ServerTest, EveryClientGetsANameOfItsOwn) {
+    Server& s = MakeWithRoom(8);
+    const std::string n31(31, 'n');
+    struct Step {
+        const char* what;
+        std::string human;     // joins under this name, or
+        std::string console;   // this console line makes or renames a client
+        int index;             // the client then named
+        std::string name;
+    } steps[] = {
+        {"first of a name", "Ada", "", 1, "Ada"},
+        {"a second human", "Ada", "", 2, "(1)Ada"},
+        {"a bot", "", "testgame_bots 1 Ada", 3, "(2)Ada"},
+        {"a long name", n31, "", 4, n31},
+        {"a long name again, still cut", n31, "", 5, "(1)" + std::string(28, 'n')},
+        {"a rename to a taken name", "", "testgame_setkey 4 name Ada", 4, "(3)Ada"},
+        {"a rename to its own name", "", "testgame_setkey 3 name (2)Ada", 3, "(2)Ada"},
+        {"a rename to a free name", "", "testgame_setkey 3 name Bea", 3, "Bea"},
+        {"a name set free is taken again", "Ada", "", 6, "(2)Ada"},
+    };
+    std::vector<LocalClient*> humans;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.human.empty()) {
+            LocalClient* c = s.ConnectLocal(step.human);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->Index(), step.index);
+            EXPECT_EQ(c->Name(), step.name);
+            EXPECT_EQ(c->PrintsContain("is taken; you play as \"" + step.name + "\""), step.name != step.human);
+            humans.push_back(c);
+        } else {
+            s.Console(step.console);
+        }
+        EXPECT_EQ(std::string(s.EntityOfIndex(step.index)->v.netName), step.name);
+        for (int i = 1; i <= 8; ++i) {
+            Edict* other = s.EntityOfIndex(i);
+            if (i == step.index || other->free) continue;
+            EXPECT_NE(std::string(other->v.netName), step.name) << i;
+        }
+    }
+    EXPECT_TRUE(s.OutputContains("userinfo (3)Ada \\name\\(3)Ada")) << Dump();
+    s.Console("kick \"Ada\"");
+    EXPECT_FALSE(humans[0]->Connected());
+    EXPECT_TRUE(humans[1]->Connected());
+    EXPECT_EQ(humans[1]->Name(), "(1)Ada");
+}
+
 TEST_F(ServerTest, KickByQuotedNameFreesTheSlotAndTheObject) {
     Server& s = MakeWithRoom();
     s.Console("testgame_bots 1 \"Ada (Bot 1)\"");
