@@ -138,7 +138,13 @@ int CreateBot() {
     return ++g_iBotCounter;
 }
 
+void LimitPendingBots() {
+    const int free = FreePlayerSlots();
+    if (g_iPendingBots > free) g_iPendingBots = free;
+}
+
 void AddPendingBots() {
+    LimitPendingBots();   // a full server ends the adds; a freed slot is not refilled later
     if (g_iPendingBots > 0 && GameTime() > g_flLastBotAdd + 0.25) {
         CreateBot();
         --g_iPendingBots;
@@ -162,12 +168,16 @@ void CBot::OnKilled(EntVars* attacker, int gib) {
     SetThink(&CBot::DeathThink);
 }
 
+void CBot::MayBecomeRespawnable(bool) {
+    if (g_pGameRules && g_pGameRules->PlayerCanRespawn(this)) {
+        m_flDeathTime = GameTime();
+        pev->deadState = kDeadRespawnable;
+    }
+}
+
 void CBot::DeathThink() {
     if (pev->deadState == kDeadDead) {
-        if (g_pGameRules && g_pGameRules->PlayerCanRespawn(this)) {
-            m_flDeathTime = GameTime();
-            pev->deadState = kDeadRespawnable;
-        }
+        MayBecomeRespawnable(false);
         return;
     }
     if (GameTime() > m_flDeathTime + 4.0) pev->buttons = kInAttack;

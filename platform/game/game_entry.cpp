@@ -110,12 +110,12 @@ void OnClientDisconnect(Edict* e) {
     if (g_pGameRules) g_pGameRules->ClientDisconnected(e);
 }
 
-namespace {
-
-void ClientKill(Edict* e) {
+void OnClientKill(Edict* e) {
     CBasePlayer* player = dynamic_cast<CBasePlayer*>(CBaseEntity::Instance(e));
     if (player && player->IsAlive()) player->ClientKill();
 }
+
+namespace {
 
 void ClientUserInfoChanged(Edict* e, char* infoBuffer) {
     CBasePlayer* player = dynamic_cast<CBasePlayer*>(CBaseEntity::Instance(e));
@@ -190,7 +190,7 @@ extern "C" __attribute__((visibility("default"))) int TrevikGameEntry(const Engi
     game->ClientConnect = ClientConnect;
     game->ClientPutInServer = ClientPutInServer;
     game->ClientDisconnect = OnClientDisconnect;
-    game->ClientKill = ClientKill;
+    game->ClientKill = OnClientKill;
     game->ClientCommand = OnClientCommand;
     game->ClientUserInfoChanged = ClientUserInfoChanged;
     game->PlayerPreThink = PlayerPreThink;

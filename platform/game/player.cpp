@@ -235,9 +235,7 @@ void CBasePlayer::PlayerDeathThink() {
     }
     const bool anyButton = (pev->buttons & ~kInScore) != 0;
     if (pev->deadState == kDeadDead) {
-        // Released every button: may respawn now, unless watching through a camera.
-        if (!anyButton && !HasCamera() && g_pGameRules && g_pGameRules->PlayerCanRespawn(this))
-            pev->deadState = kDeadRespawnable;
+        MayBecomeRespawnable(anyButton);
         return;
     }
     if (pev->deadState != kDeadRespawnable) return;
@@ -247,6 +245,12 @@ void CBasePlayer::PlayerDeathThink() {
     m_iRespawnFrames = 0;
     if (HasCamera()) return;
     Respawn();
+}
+
+void CBasePlayer::MayBecomeRespawnable(bool anyButton) {
+    // Released every button: may respawn now, unless watching through a camera.
+    if (!anyButton && !HasCamera() && g_pGameRules && g_pGameRules->PlayerCanRespawn(this))
+        pev->deadState = kDeadRespawnable;
 }
 
 void CBasePlayer::Respawn() { OnSpawn(); }

@@ -46,6 +46,9 @@ public:
     virtual void PostThink();
     // The death think: dying -> dead -> respawnable -> respawn.
     void PlayerDeathThink();
+    // The one step from dead to respawnable (`anyButton`: a button other than the score is
+    // held). A player class that times its own respawn replaces it.
+    virtual void MayBecomeRespawnable(bool anyButton);
     // The client update: refreshes the integer health copy (and tells a human client).
     void UpdateClientData();
 

@@ -432,8 +432,8 @@ TEST_F(ServerTest, KickByQuotedNameFreesTheSlotAndTheObject) {
     EXPECT_EQ(std::string(s.EntityOfIndex(1)->v.netName), "Later");
 }
 
-// A client entity the game removes itself (a bot that left the world) goes without a
-// disconnect: object freed once, slot free for a later client, gone from the status.
+// A client entity the game removes itself (a bot that left the world) leaves through the
+// game's disconnect: object freed once, slot free for a later client, gone from the status.
 TEST_F(ServerTest, AClientEntityRemovedByTheGameFreesItsSlot) {
     struct Case {
         const char* what;
@@ -469,7 +469,7 @@ TEST_F(ServerTest, AClientEntityRemovedByTheGameFreesItsSlot) {
         EXPECT_EQ(e->privateData, nullptr);
         EXPECT_EQ(e->v.flags, 0);
         EXPECT_NE(e->serialNumber, serial);
-        EXPECT_FALSE(s.OutputContains("disconnect Gone"));
+        EXPECT_EQ(s.CountOutput("disconnect Gone"), 1u) << "it leaves as a client does";
         EXPECT_FALSE(s.OutputContains("prethink of removed")) << Dump();
         if (human) {
             EXPECT_FALSE(human->Connected());
