@@ -1,7 +1,14 @@
 #include "platform/os/library.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 namespace trevik::os {
@@ -26,11 +33,99 @@ std::string DlError() {
   return text ? text : "unknown loader error";
 }
 
+// The machine this code runs on, as ELF headers name it; 0 where we do not know the number.
+constexpr ElfW(Half) kOwnMachine =
+#if defined(__x86_64__)
+    EM_X86_64;
+#elif defined(__i386__)
+    EM_386;
+#elif defined(__aarch64__)
+    EM_AARCH64;
+#elif defined(__arm__)
+    EM_ARM;
+#elif defined(__riscv)
+    EM_RISCV;
+#elif defined(__powerpc64__)
+    EM_PPC64;
+#elif defined(__s390x__)
+    EM_S390;
+#else
+    0;
+#endif
+
+constexpr unsigned char kOwnClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char kOwnData =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+
+// Reads exactly `size` bytes at `offset`; false when the file holds fewer.
+bool ReadAt(int fd, void* into, size_t size, off_t offset) {
+  auto* bytes = static_cast<char*>(into);
+  while (size > 0) {
+    const ssize_t got = pread(fd, bytes, size, offset);
+    if (got <= 0) return false;
+    bytes += got;
+    size -= static_cast<size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+// The system loader maps a library's segments straight from the file, and touching a page
+// past the end of a file kills the process (SIGBUS): a library still being copied in must be
+// turned away before it gets there. Answers why the file is no loadable library, or "" when
+// it is a complete shared object of this machine.
+std::string WhyNotLoadable(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);   // a FIFO must not hold us
+  if (fd < 0) return std::strerror(errno);
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { close(fd); }
+  } closer{fd};
+  struct stat info;
+  if (fstat(fd, &info) != 0) return std::strerror(errno);
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  const auto size = static_cast<unsigned long long>(info.st_size);
+
+  ElfW(Ehdr) header;
+  if (!ReadAt(fd, &header, sizeof header, 0)) return "too short for an ELF header";
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return "not an ELF file";
+  if (header.e_ident[EI_CLASS] != kOwnClass || header.e_ident[EI_DATA] != kOwnData ||
+      (kOwnMachine != 0 && header.e_machine != kOwnMachine)) {
+    return "built for another machine";
+  }
+  if (header.e_type != ET_DYN) return "not a shared object";
+  if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0 ||
+      header.e_phnum == PN_XNUM) {
+    return "bad program headers";
+  }
+  const unsigned long long tableEnd =
+      static_cast<unsigned long long>(header.e_phoff) +
+      static_cast<unsigned long long>(header.e_phnum) * sizeof(ElfW(Phdr));
+  if (header.e_phoff > size || tableEnd > size) return "incomplete (program headers past its end)";
+  for (int i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment;
+    if (!ReadAt(fd, &segment, sizeof segment,
+                static_cast<off_t>(header.e_phoff + static_cast<unsigned long long>(i) * sizeof segment))) {
+      return "incomplete (program headers past its end)";
+    }
+    if (segment.p_offset > size || segment.p_filesz > size - segment.p_offset) {
+      return "incomplete (a segment lies past its end)";
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 LibraryHandle LoadLibrary(const std::string& path, std::string* error) {
   if (path.empty()) {
     SetError(error, "no library path given");
+    return nullptr;
+  }
+  // A bare name is looked up in the system's library folders, not here: only paths are read.
+  const std::string whyNot = path.find('/') != std::string::npos ? WhyNotLoadable(path) : "";
+  if (!whyNot.empty()) {
+    SetError(error, path + ": " + whyNot);
     return nullptr;
   }
   dlerror();

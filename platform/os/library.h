@@ -13,7 +13,9 @@ namespace trevik::os {
 
 using LibraryHandle = void*;
 
-// Null on failure; `error` (when given) says why.
+// Null on failure; `error` (when given) says why. A path is loaded only when it names a
+// complete shared object of this machine (a file still being copied in is refused, not
+// mapped); a bare name is looked up in the system's library folders.
 LibraryHandle LoadLibrary(const std::string& path, std::string* error = nullptr);
 void* FindSymbol(LibraryHandle library, const char* name);
 // Releases one load; the last release detaches and unmaps the library.

@@ -127,6 +127,7 @@ TEST_F(HostScript, OnlyAPlainFileOfTheMindletFolderIsLoaded) {
         ".",
         "..",
         std::string(253, 'm') + ".so",          // 256 characters
+        "truncated.so",                          // the server lives on to refuse the rest
         "missing.so",
         "not_a_library.so",
     };
