@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace trevik::os {
 namespace {
@@ -115,6 +118,37 @@ std::string WhyNotLoadable(const std::string& path) {
   return "";
 }
 
+// Counts one more load of a module the system loader has just handed out (one dlopen
+// reference of its own); runs the attach at the first.
+LibraryHandle Adopt(void* handle, const std::string& name, std::string* error) {
+  auto it = modules.find(handle);
+  if (it != modules.end()) {
+    // Already ours: the count is kept here, not in the dynamic loader.
+    ++it->second.loads;
+    dlclose(handle);
+    return handle;
+  }
+  // Entered before attach runs so that an attach which loads its own file again finds it.
+  modules[handle].loads = 1;
+  if (auto attach = reinterpret_cast<AttachFn>(dlsym(handle, "LibraryAttach"))) {
+    if (attach() == 0) {
+      it = modules.find(handle);
+      if (it != modules.end() && --it->second.loads <= 0) {
+        modules.erase(it);
+        dlclose(handle);
+      }
+      SetError(error, name + ": the library refused to initialise");
+      return nullptr;
+    }
+  }
+  return handle;
+}
+
+struct MappedObject {
+  std::string name;
+  std::vector<std::pair<uintptr_t, uintptr_t>> segments;   // loaded address ranges
+};
+
 }  // namespace
 
 LibraryHandle LoadLibrary(const std::string& path, std::string* error) {
@@ -134,27 +168,44 @@ LibraryHandle LoadLibrary(const std::string& path, std::string* error) {
     SetError(error, DlError());
     return nullptr;
   }
-  auto it = modules.find(handle);
-  if (it != modules.end()) {
-    // Already ours: the count is kept here, not in the dynamic loader.
-    ++it->second.loads;
+  return Adopt(handle, path, error);
+}
+
+LibraryHandle LoadLibraryDefining(const char* exportName, std::string* error) {
+  if (!exportName || !*exportName) {
+    SetError(error, "no export named");
+    return nullptr;
+  }
+  // Listed first and asked afterwards: the loader is not to be re-entered while it lists.
+  std::vector<MappedObject> objects;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        MappedObject object;
+        object.name = info->dlpi_name ? info->dlpi_name : "";
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+          if (segment.p_type != PT_LOAD) continue;
+          const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+          object.segments.push_back({start, start + segment.p_memsz});
+        }
+        static_cast<std::vector<MappedObject>*>(data)->push_back(std::move(object));
+        return 0;
+      },
+      &objects);
+  for (const MappedObject& object : objects) {
+    if (object.name.empty()) continue;   // the program itself
+    // Lazy: asks for nothing the object does not have already.
+    void* handle = dlopen(object.name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle) continue;
+    // The lookup also searches what the object depends on; only its own definition counts.
+    const auto address = reinterpret_cast<uintptr_t>(dlsym(handle, exportName));
+    bool own = false;
+    for (const auto& [start, end] : object.segments) own = own || (address >= start && address < end);
+    if (own) return Adopt(handle, object.name, error);
     dlclose(handle);
-    return handle;
   }
-  // Entered before attach runs so that an attach which loads its own file again finds it.
-  modules[handle].loads = 1;
-  if (auto attach = reinterpret_cast<AttachFn>(dlsym(handle, "LibraryAttach"))) {
-    if (attach() == 0) {
-      it = modules.find(handle);
-      if (it != modules.end() && --it->second.loads <= 0) {
-        modules.erase(it);
-        dlclose(handle);
-      }
-      SetError(error, path + ": the library refused to initialise");
-      return nullptr;
-    }
-  }
-  return handle;
+  SetError(error, std::string("no library in the process defines ") + exportName);
+  return nullptr;
 }
 
 void* FindSymbol(LibraryHandle library, const char* name) {

@@ -148,6 +148,31 @@ TEST_F(OsLibrary, BadPathsFailCleanly) {
   EXPECT_EQ(FindSymbol(&notALibrary, "TestCounter"), nullptr);
 }
 
+// The library that defines an export is found among those already loaded, whatever path
+// loaded it, and counted like any other load; nothing that is only on disk is taken.
+TEST_F(OsLibrary, LoadLibraryDefiningTakesOnlyWhatIsLoaded) {
+  const std::string copy = folder_ / "elsewhere.so";
+  std::filesystem::copy_file(TestLib("os_attach_plain"), copy);
+  std::string error;
+  EXPECT_EQ(trevik::os::LoadLibraryDefining("TestCounter", &error), nullptr);
+  EXPECT_NE(error.find("TestCounter"), std::string::npos) << error;
+  EXPECT_FALSE(Mapped(copy));
+
+  LibraryHandle loaded = LoadLibrary(copy);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Call(loaded, "TestCounter"), 1);
+  LibraryHandle found = trevik::os::LoadLibraryDefining("TestCounter");
+  EXPECT_EQ(found, loaded);
+  EXPECT_EQ(Call(found, "TestCounter"), 2);
+  EXPECT_EQ(trevik::os::LoadLibraryDefining("NoSuchExport"), nullptr);
+  FreeLibrary(loaded);
+  EXPECT_TRUE(Mapped(copy)) << "the second load holds it";
+  FreeLibrary(found);
+  EXPECT_FALSE(Mapped(copy));
+  EXPECT_EQ(trevik::os::LoadLibraryDefining(""), nullptr);
+  EXPECT_EQ(trevik::os::LoadLibraryDefining(nullptr), nullptr);
+}
+
 // Where the file's loadable contents end: the furthest byte any program header covers.
 size_t SegmentsEnd(const std::string& bytes) {
   ElfW(Ehdr) header;
