@@ -30,7 +30,8 @@ void LoadBotNames() {
         trevik::os::MessageBox("Could not open the file bot_names.txt", "Tolen's Debug Message");
         return;
     }
-    if (cut) PrintToAll("Trevik/bot_names.txt: only its first 10000 names (1 MiB) are read; the rest is ignored\n");
+    if (cut)
+        PrintToAll("Trevik/bot_names.txt: only its first 10000 names (1 MiB) are read; the rest is ignored\n");
     g_BotNames = std::move(names);
     GameRandomSeed(static_cast<uint32_t>(std::time(nullptr)));
     ShuffleBotNames(g_BotNames, GameRandom);
