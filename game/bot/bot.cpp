@@ -81,6 +81,9 @@ CBot::CBot() {
 }
 
 CBot::~CBot() {
+    // Every way out of the game ends here (a kick, a removal, the server's end), so this is
+    // where the instance and the load of the library go back; after KickBot nothing is left.
+    UnloadMindlet();
     // Beams of this map outlive the bot otherwise, pointing at an empty slot.
     RemoveDebugBeams();
     if (g_pCurrentBot == this) g_pCurrentBot = nullptr;

@@ -945,4 +945,21 @@ TEST_F(BotServer, MissingNameFileShowsTheBoxAndAddsNoBot) {
     EXPECT_EQ(g_iPendingBots, 0);
 }
 
+// 10 MB of names: the first 10000 are taken, with one notice; a bot still gets a name.
+TEST_F(BotServer, AnOversizedNameFileIsCutWithOneNotice) {
+    std::string names;
+    for (int i = 0; i < 1000000; ++i) names += "Ann" + std::to_string(i % 7) + "\n";
+    names += std::string(8 << 20, '\n');
+    WriteNames(names);
+    Start();
+    const std::vector<std::string> lines = Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "Trevik/bot_names.txt: only its first 10000 names (1 MiB) are read; the rest is ignored"),
+              1);
+    server_->Console("bot add 1");
+    server_->Advance(0.5);
+    ASSERT_EQ(Bots().size(), 1u);
+    EXPECT_EQ(Name(Bots()[0]).compare(0, 3, "Ann"), 0) << Name(Bots()[0]);
+}
+
 }  // namespace
