@@ -216,24 +216,6 @@ char* GetInfoKeyBuffer(Edict* e) {
     return slot ? slot->info : serverInfo;
 }
 
-std::vector<std::pair<std::string, std::string>> InfoPairs(const char* buffer) {
-    std::vector<std::pair<std::string, std::string>> out;
-    if (!buffer) return out;
-    size_t n = strnlen(buffer, kInfoBufferSize);
-    std::string text(buffer, n);
-    size_t p = 0;
-    while (p < text.size() && text[p] == '\\') {
-        size_t k = p + 1;
-        size_t ke = text.find('\\', k);
-        if (ke == std::string::npos) break;
-        size_t ve = text.find('\\', ke + 1);
-        if (ve == std::string::npos) ve = text.size();
-        out.emplace_back(text.substr(k, ke - k), text.substr(ke + 1, ve - ke - 1));
-        p = ve;
-    }
-    return out;
-}
-
 const char* InfoKeyValue(const char* buffer, const char* key) {
     if (!buffer || !key) return "";
     for (const auto& [k, v] : InfoPairs(buffer)) {

@@ -54,6 +54,10 @@ std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // A regular file exists at this path.
 bool FileExists(const std::string& path);
 
+// The pairs of an info key buffer ("\\key\\value\\key\\value"), and one key's value ("" if none).
+std::vector<std::pair<std::string, std::string>> InfoPairs(const char* buffer);
+std::string InfoValue(const char* buffer, const std::string& key);
+
 inline constexpr size_t kMaxBufferedCommands = 4096;   // the server-command buffer's length
 
 struct ServerImpl {
@@ -108,6 +112,7 @@ struct ServerImpl {
     void CmdEcho();
     void CmdMaxPlayers();
     void CmdAdvance();
+    void CmdHelp();
 
     // ---- maps
     bool LoadMap(const std::string& name);
@@ -159,6 +164,7 @@ struct ServerImpl {
     bool mapActive = false;
     bool mapEverLoaded = false;
     std::string mapName;
+    bool teamPlay = false;   // mp_teamplay when the map started: status shows the teams
     std::vector<std::string> models, sounds;
 
     // console

@@ -1,4 +1,4 @@
-// The engine's own console commands: exec, quit, map, status, kick, say, echo, maxplayers, advance.
+// The engine's own console commands and the help that lists them.
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,16 +28,51 @@ bool ValidModPath(const std::string& path) {
     return true;
 }
 
+struct EngineCommandInfo {
+    const char* name;
+    ServerImpl::EngineCommand run;
+    const char* usage;
+    const char* about;
+};
+
+// What `help` lists, in this order; the console knows exactly these words.
+const EngineCommandInfo kEngineCommands[] = {
+    {"advance", &ServerImpl::CmdAdvance, "advance SECONDS", "console input waits SECONDS more of game time"},
+    {"echo", &ServerImpl::CmdEcho, "echo TEXT", "print TEXT"},
+    {"exec", &ServerImpl::CmdExec, "exec FILE", "run the lines of Trevik/FILE"},
+    {"exit", &ServerImpl::CmdQuit, "exit", "the same as quit"},
+    {"help", &ServerImpl::CmdHelp, "help", "this list"},
+    {"kick", &ServerImpl::CmdKick, "kick \"NAME\"", "let the player of that name go"},
+    {"map", &ServerImpl::CmdMap, "map NAME", "load Trevik/maps/NAME.map"},
+    {"maxplayers", &ServerImpl::CmdMaxPlayers, "maxplayers N", "player slots, 1 to 32, before the first map"},
+    {"quit", &ServerImpl::CmdQuit, "quit", "stop the server"},
+    {"say", &ServerImpl::CmdSay, "say TEXT", "tell every player TEXT"},
+    {"status", &ServerImpl::CmdStatus, "status", "the map, the time and the players"},
+};
+
 }  // namespace
 
 void ServerImpl::RegisterEngineCommands() {
-    engineCommands = {
-        {"exec", &ServerImpl::CmdExec},   {"quit", &ServerImpl::CmdQuit},
-        {"exit", &ServerImpl::CmdQuit},   {"map", &ServerImpl::CmdMap},
-        {"status", &ServerImpl::CmdStatus}, {"kick", &ServerImpl::CmdKick},
-        {"say", &ServerImpl::CmdSay},     {"echo", &ServerImpl::CmdEcho},
-        {"maxplayers", &ServerImpl::CmdMaxPlayers}, {"advance", &ServerImpl::CmdAdvance},
-    };
+    for (const EngineCommandInfo& c : kEngineCommands) engineCommands[c.name] = c.run;
+}
+
+void ServerImpl::CmdHelp() {
+    PrintLine("Console commands:");
+    for (const EngineCommandInfo& c : kEngineCommands) PrintLine(Format("  %-16s %s", c.usage, c.about));
+    std::string game;
+    for (const auto& [name, handler] : gameCommands) game += (game.empty() ? "" : " ") + name;
+    PrintLine("Commands of the game: " + (game.empty() ? std::string("(none)") : game));
+    PrintLine("Server variables (NAME shows the value, NAME VALUE sets it):");
+    std::string line = " ";
+    for (const auto& [name, value] : cvars) {
+        if (line.size() + 1 + name.size() > 78) {
+            PrintLine(line);
+            line = " ";
+        }
+        line += " " + name;
+    }
+    if (line.size() > 1) PrintLine(line);
+    PrintLine("A line holds commands split by ';' outside double quotes.");
 }
 
 void ServerImpl::CmdExec() {
@@ -102,8 +137,10 @@ void ServerImpl::CmdStatus() {
         const ClientSlot& c = clients[static_cast<size_t>(i)];
         if (!c.active) continue;
         const Edict* e = Ed(i);
-        PrintLine(Format("#%2d \"%s\" %s frags %d", i, e->v.netName, c.fake ? "bot" : "human",
-                         static_cast<int>(e->v.frags)));
+        std::string line = Format("#%2d \"%s\" %s frags %d", i, e->v.netName, c.fake ? "bot" : "human",
+                                  static_cast<int>(e->v.frags));
+        if (teamPlay) line += " team \"" + InfoValue(c.info, "team") + "\"";
+        PrintLine(line);
     }
 }
 

@@ -158,6 +158,40 @@ TEST_F(ProgramTest, AdvanceThenStatusOnAShippedMap) {
     EXPECT_GE(std::stod(r.output.substr(t + 6)), 2.0);
 }
 
+// The shipped game: in team play status shows each player's team (the game's own choice of
+// team, not the model); help lists the console's commands, the game's and the variables.
+TEST_F(ProgramTest, StatusShowsTeamsInTeamPlayAndHelpListsTheConsole) {
+    struct Case {
+        std::vector<std::string> settings;
+        std::vector<std::string> teams;   // of the status lines of bots 1 and 2, "" for none
+    } cases[] = {
+        {{"+mp_teamplay", "1", "+mp_teamlist", "red;blue"}, {" team \"red\"", " team \"blue\""}},
+        {{"+mp_teamplay", "0", "+mp_teamlist", "red;blue"}, {"", ""}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--fast", "--no-listen", "--seed", "3", "--game", ShippedGameDir()};
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        args.insert(args.end(), {"+map", "arena"});
+        RunResult r = RunProgram(args, "bot add 2\nadvance 2\nstatus\nhelp\nquit\n");
+        ASSERT_EQ(r.status, 0) << r.output;
+        for (int bot = 1; bot <= 2; ++bot) {
+            std::string head = "#" + std::string(bot < 10 ? " " : "") + std::to_string(bot) + " \"";
+            size_t at = r.output.find(head);
+            ASSERT_NE(at, std::string::npos) << r.output;
+            std::string line = r.output.substr(at, r.output.find('\n', at) - at);
+            std::string tail = " bot frags 0" + c.teams[static_cast<size_t>(bot - 1)];
+            EXPECT_EQ(line.substr(line.size() - std::min(line.size(), tail.size())), tail) << line;
+        }
+        EXPECT_EQ(r.output.find("Unknown command: help"), std::string::npos) << r.output;
+        for (const char* expect : {"Console commands:\n", "\n  advance SECONDS ", "\n  echo TEXT ", "\n  exec FILE ",
+                                   "\n  exit ", "\n  help ", "\n  kick \"NAME\" ", "\n  map NAME ",
+                                   "\n  maxplayers N ", "\n  quit ", "\n  say TEXT ", "\n  status ",
+                                   "\nCommands of the game: bot\n", " mp_teamplay", " sv_gravity"}) {
+            EXPECT_NE(r.output.find(expect), std::string::npos) << expect << "\n" << r.output;
+        }
+    }
+}
+
 TEST_F(ProgramTest, StartUpFailuresExitNonZeroWithTheReason) {
     struct Case {
         std::vector<std::string> args;
