@@ -111,6 +111,17 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     const std::string& Output() const { return output_; }
+    // Takes in what the program has written so far, without waiting: a program whose output
+    // nobody reads stops at its next print.
+    void Drain() {
+        pollfd p{stdout_, POLLIN, 0};
+        char buf[65536];
+        while (::poll(&p, 1, 0) > 0) {
+            ssize_t r = ::read(stdout_, buf, sizeof buf);
+            if (r <= 0) return;
+            output_.append(buf, static_cast<size_t>(r));
+        }
+    }
 
 private:
     pid_t pid_ = -1;
@@ -343,6 +354,79 @@ TEST_F(ProgramTest, TcpClientPlaysAndPeersSendingGarbageAreDropped) {
     EXPECT_EQ(p.Wait(), 0) << p.Output();
     EXPECT_NE(p.Output().find("\"Ada\" human"), std::string::npos) << p.Output();
     EXPECT_NE(p.Output().find("players: 0 active"), std::string::npos) << p.Output();
+}
+
+// Reads from `fd` until `text` has come `times` times (counted in `seen` across calls), taking
+// in the program's output meanwhile; false when the stream ends or the time runs out. Keeps only
+// a short tail of what it read.
+bool ReadCounting(Program& program, int fd, const std::string& text, size_t times, size_t* seen,
+                  std::string* tail, int ms = 20000) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (*seen < times) {
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        until - std::chrono::steady_clock::now())
+                                        .count());
+        if (left <= 0) return false;
+        program.Drain();
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, std::min(left, 50)) < 0) return false;
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buf[65536];
+        ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+        if (r <= 0) return false;
+        tail->append(buf, static_cast<size_t>(r));
+        size_t at = 0;
+        for (size_t hit; (hit = tail->find(text, at)) != std::string::npos; at = hit + text.size()) ++*seen;
+        tail->erase(0, std::max(at, tail->size() > text.size() ? tail->size() - text.size() : 0));
+    }
+    return true;
+}
+
+// One client's flood of commands ("bot help" prints 33 lines to every client) costs a client
+// that reads nothing: each client's commands wait their turn, a few per frame, and only a peer
+// that leaves its output unread for seconds is dropped.
+TEST_F(ProgramTest, AFloodOfCommandsDropsNoReaderOnlyAPeerThatDoesNotRead) {
+    Program p({"--fast", "--port", "0", "--game", ShippedGameDir(), "+map", "arena"});
+    ASSERT_TRUE(p.WaitFor("Listening for clients on 127.0.0.1:")) << p.Output();
+    ASSERT_TRUE(p.WaitFor("\n", 5000));
+    uint16_t port = static_cast<uint16_t>(std::stoi(p.Output().substr(p.Output().find("127.0.0.1:") + 10)));
+    std::string err, adaIn, bobIn;
+    int ada = os::tcp::Connect("127.0.0.1", port, &err);
+    ASSERT_GE(ada, 0) << err;
+    ASSERT_TRUE(os::tcp::SendAll(ada, "hello Ada\n", 10));
+    ASSERT_TRUE(ReadUntil(ada, "welcome 1", &adaIn)) << adaIn;
+    int bob = os::tcp::Connect("127.0.0.1", port, &err);
+    ASSERT_GE(bob, 0) << err;
+    int small = 4096;   // Bob's side fills soon: he reads nothing
+    ASSERT_EQ(::setsockopt(bob, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    ASSERT_TRUE(os::tcp::SendAll(bob, "hello Bob\n", 10));
+    ASSERT_TRUE(ReadUntil(bob, "welcome 2", &bobIn)) << bobIn;
+
+    std::string line = "cmd bot help";
+    size_t helpsPerLine = 1;
+    while (line.size() + 9 < 1000) {
+        line += ";bot help";
+        ++helpsPerLine;
+    }
+    line += "\n";
+    const size_t lines = 40, helps = lines * helpsPerLine;   // about 9 MB of output for each client
+    std::string flood;
+    for (size_t i = 0; i < lines; ++i) flood += line;
+    ASSERT_TRUE(os::tcp::SendAll(bob, flood.data(), flood.size()));
+
+    size_t seen = 0;
+    std::string tail;
+    EXPECT_TRUE(ReadCounting(p, ada, "string Trevik Help", helps, &seen, &tail)) << seen << " of " << helps;
+    EXPECT_TRUE(p.WaitFor("Client \"Bob\" dropped: not reading", 20000)) << p.Output();
+    EXPECT_EQ(p.Occurrences("dropped"), 1u) << p.Output();
+    // Ada plays on
+    ASSERT_TRUE(os::tcp::SendAll(ada, "cmd bot about\n", 14));
+    size_t about = 0;
+    EXPECT_TRUE(ReadCounting(p, ada, "string About Trevik", 1, &about, &tail));
+    os::tcp::Close(bob);
+    os::tcp::Close(ada);
+    p.Send("quit\n");
+    EXPECT_EQ(p.Wait(), 0);
 }
 
 // Connections that never say hello cannot keep a player out: the oldest of them goes.
