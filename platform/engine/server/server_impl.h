@@ -59,6 +59,13 @@ std::vector<std::pair<std::string, std::string>> InfoPairs(const char* buffer);
 std::string InfoValue(const char* buffer, const std::string& key);
 
 inline constexpr size_t kMaxBufferedCommands = 4096;   // the server-command buffer's length
+inline constexpr int kMaxExecDepth = 8;                 // files an exec may nest through
+
+// A command waiting in the buffer; `depth` counts the execs it came through.
+struct BufferedCommand {
+    std::string text;
+    int depth = 0;
+};
 
 struct ServerImpl {
     explicit ServerImpl(const ServerOptions& o);
@@ -168,12 +175,14 @@ struct ServerImpl {
     std::vector<std::string> models, sounds;
 
     // console
-    std::deque<std::string> buffer;          // the server-command buffer
+    std::deque<BufferedCommand> buffer;      // the server-command buffer
+    int runningDepth = 0;                    // depth of the command being run
     std::deque<std::string> consoleQueue;    // lines typed or given with +, not yet run
     double holdUntil = 0.0;                  // `advance`: console input waits until then
     int commandsThisRun = 0;
     bool capReported = false;
     bool overflowReported = false;
+    bool execDepthReported = false;
     bool startingUp = false;
     bool startupFailed = false;
     using EngineCommand = void (ServerImpl::*)();

@@ -86,6 +86,16 @@ void ServerImpl::CmdExec() {
         PrintLine("exec: bad file name \"" + SanitizeKeyValue(name) + "\"");
         return;
     }
+    // a file that execs itself, directly or through others, ends here, said once
+    const int depth = runningDepth + 1;
+    if (depth > kMaxExecDepth) {
+        if (!execDepthReported) {
+            PrintLine(Format("exec: Trevik/%s not run: files nested more than %d deep (a file that "
+                             "execs itself?)", name.c_str(), kMaxExecDepth));
+        }
+        execDepthReported = true;
+        return;
+    }
     std::string path = gameFolder + "/Trevik/" + name;
     std::ifstream in(path, std::ios::binary);
     if (!in || !FileExists(path)) {
@@ -110,7 +120,9 @@ void ServerImpl::CmdExec() {
         PrintLine("exec: Trevik/" + name + " has too many commands; not run");
         return;
     }
-    buffer.insert(buffer.begin(), lines.begin(), lines.end());
+    std::vector<BufferedCommand> entries;
+    for (auto& l : lines) entries.push_back({std::move(l), depth});
+    buffer.insert(buffer.begin(), entries.begin(), entries.end());
 }
 
 void ServerImpl::CmdQuit() {

@@ -248,6 +248,48 @@ TEST_F(ProgramTest, ScriptedConsoleSession) {
     EXPECT_EQ(r.output.find("\"Ada (Bot 1)\" bot"), std::string::npos);
 }
 
+// Files that exec themselves end at the nesting limit with one message, and typed lines keep
+// their turn whatever the buffer holds: start-up reaches +map and `quit` ends the program.
+TEST_F(ProgramTest, ExecsThatExecThemselvesEndAndTypedLinesKeepTheirTurn) {
+    const std::string shippedGame = ShippedGameDir() + "/Trevik/dlls/Trevik.so";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string script;
+        std::string library;
+        size_t nestedMessages;
+    } cases[] = {
+        {"a typed exec of a file that execs itself", {{"self.cfg", "echo again\nexec self.cfg\n"}},
+         "exec self.cfg\nstatus\nquit\n", TestLibrary(), 1},
+        {"through another file", {{"a.cfg", "exec b.cfg\n"}, {"b.cfg", "exec a.cfg\n"}},
+         "exec a.cfg\nstatus\nquit\n", TestLibrary(), 1},
+        {"server.cfg", {{"server.cfg", "exec server.cfg\n"}}, "status\nquit\n", TestLibrary(), 1},
+        {"skill.cfg, which the game runs", {{"skill.cfg", "exec skill.cfg\n"}}, "status\nquit\n",
+         shippedGame, 1},
+        // ten times over at every level: the buffer never runs dry, typed lines still run
+        {"a file that execs itself ten times", {{"ten.cfg", [] {
+             std::string t;
+             for (int i = 0; i < 10; ++i) t += "exec ten.cfg\n";
+             return t;
+         }()}},
+         "exec ten.cfg\nstatus\nquit\n", TestLibrary(), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempGame dir;
+        dir.Write("maps/room.map", kRoomMap);
+        for (const auto& [name, text] : c.files) dir.Write(name, text);
+        Program p({"--fast", "--no-listen", "--game", dir.Path(), "--library", c.library, "+map", "room"});
+        p.Send(c.script);
+        EXPECT_EQ(p.Wait(10000), 0) << p.Output().substr(0, 4000);
+        EXPECT_EQ(p.Occurrences("not run: files nested more than 8 deep"), c.nestedMessages) << p.Output().substr(0, 4000);
+        EXPECT_EQ(p.Occurrences("\nmap: room\n"), 1u) << p.Output().substr(0, 4000);
+        if (c.files[0].second == "echo again\nexec self.cfg\n") {
+            EXPECT_EQ(p.Occurrences("\nagain\n"), 8u);   // eight files deep, not one more
+        }
+    }
+}
+
 TEST_F(ProgramTest, DurationEndsTheRunAndTheClockGoesOnAcrossMaps) {
     RunResult r = RunProgram(Args({"--duration", "3", "+map", "room"}), "advance 1\nstatus\nmap room\nstatus\n");
     EXPECT_EQ(r.status, 0) << r.output;
