@@ -1,5 +1,10 @@
 // The engine's own console commands and the help that lists them.
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +15,38 @@
 namespace trevik::engine {
 
 namespace {
+
+// The whole of a regular file. A FIFO or a device would hold the frame at the open or the read
+// for ever, so only a regular file is opened, and checked again once open. `why` stays empty
+// when nothing is there.
+bool ReadRegularFile(const std::string& path, std::string* text, std::string* why) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        *why = "is not a regular file; not run";
+        return false;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = std::string("could not be read: ") + std::strerror(errno);
+        return false;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *why = "is not a regular file; not run";
+        return false;
+    }
+    char buf[65536];
+    ssize_t r;
+    while ((r = ::read(fd, buf, sizeof buf)) > 0) text->append(buf, static_cast<size_t>(r));
+    int readError = r < 0 ? errno : 0;
+    ::close(fd);
+    if (readError) {
+        *why = std::string("could not be read: ") + std::strerror(readError);
+        return false;
+    }
+    return true;
+}
 
 // A path below the mod folder: relative, no "..", no empty parts.
 bool ValidModPath(const std::string& path) {
@@ -97,15 +134,18 @@ void ServerImpl::CmdExec() {
         return;
     }
     std::string path = gameFolder + "/Trevik/" + name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !FileExists(path)) {
-        PrintLine("exec: could not find Trevik/" + name);
+    std::string text, why;
+    if (!ReadRegularFile(path, &text, &why)) {
+        PrintLine("exec: " + (why.empty() ? "could not find Trevik/" + name : "Trevik/" + name + " " + why));
         return;
     }
     std::vector<std::string> lines;
-    std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
         ++number;
         os::DropCarriageReturn(line);
         if (line.size() > static_cast<size_t>(kMaxConsoleLine)) {

@@ -2,7 +2,10 @@
 // fake and local clients, user messages.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -201,6 +204,9 @@ TEST_F(ServerTest, ThinkersThinkWhenDueAndARemovedEntityKeepsItsObjectUntilTheCa
 
 TEST_F(ServerTest, ConsoleAnswersUnknownAndOverlongLinesAndKeepsVariables) {
     Server& s = MakeWithRoom();
+    // files that are not regular would hold the frame at the open or the read
+    ASSERT_EQ(::mkfifo((game.Path() + "/Trevik/fifo.cfg").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", game.Path() + "/Trevik/zero.cfg");
     struct Case {
         std::string line;
         std::string answer;
@@ -213,6 +219,9 @@ TEST_F(ServerTest, ConsoleAnswersUnknownAndOverlongLinesAndKeepsVariables) {
         {"testgame_speed", "\"testgame_speed\" is \"300\""},   // registered by the game
         {"exec nothing.cfg", "exec: could not find Trevik/nothing.cfg"},
         {"exec ../escape.cfg", "exec: bad file name"},
+        {"exec fifo.cfg", "exec: Trevik/fifo.cfg is not a regular file; not run"},
+        {"exec zero.cfg", "exec: Trevik/zero.cfg is not a regular file; not run"},
+        {"exec maps", "exec: Trevik/maps is not a regular file; not run"},
         {"maxplayers 4", "maxplayers can only be changed before the first map"},
         {"kick \"Nobody Here\"", "kick: no player named \"Nobody Here\""},
         {"advance soon", "usage: advance"},
@@ -261,6 +270,22 @@ TEST_F(ServerTest, ExecRunsModFolderFilesAndServerCfgAtStartUp) {
     EXPECT_LT(first, second);
     EXPECT_LT(second, nested);
     EXPECT_LT(nested, last);
+
+    // a server.cfg that is no regular file is refused with a message, and start-up goes on
+    TempGame other;
+    other.Write("maps/room.map", kRoomMap);
+    ASSERT_EQ(::mkfifo((other.Path() + "/Trevik/server.cfg").c_str(), 0600), 0);
+    ServerOptions o;
+    o.fast = true;
+    o.port = -1;
+    o.echo = false;
+    o.gameFolder = other.Path();
+    o.gameLibrary = TestLibrary();
+    server = std::make_unique<Server>(o);
+    ASSERT_TRUE(server->Start());
+    EXPECT_TRUE(server->StartUp({"map room"}));
+    EXPECT_EQ(server->MapName(), "room");
+    EXPECT_TRUE(server->OutputContains("exec: Trevik/server.cfg is not a regular file; not run")) << Dump();
 }
 
 TEST_F(ServerTest, AdvanceHoldsTheLinesAfterIt) {
