@@ -381,16 +381,22 @@ const char* CmdArgs() { return S() ? S()->Args().args.c_str() : ""; }
 
 int IsDedicatedServer() { return 1; }
 
+// The game ends a map and names the next; a next map that cannot be had restarts this one,
+// or the game would wait for a map for ever.
 void ChangeLevel(const char* map) {
-    if (!S() || !map) return;
+    ServerImpl* s = S();
+    if (!s || !map) return;
     std::string name = map;
-    for (char c : name) {
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) {
-            S()->PrintLine("ChangeLevel: bad map name \"" + SanitizeKeyValue(name) + "\"");
-            return;
-        }
+    bool good = !name.empty();
+    for (char c : name) good &= std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+    if (!good) {
+        s->PrintLine("ChangeLevel: bad map name \"" + SanitizeKeyValue(name) + "\"");
+        if (!s->mapActive) return;
+        s->PrintLine("Restarting " + s->mapName);
+        name = s->mapName;
     }
-    S()->QueueCommands("map " + name);
+    s->levelChangeTo = name;
+    s->QueueCommands("map " + name);
 }
 
 void RegisterVariable(const char* name, const char* value) {

@@ -171,6 +171,7 @@ struct ServerImpl {
     bool mapActive = false;
     bool mapEverLoaded = false;
     std::string mapName;
+    std::string levelChangeTo;   // the map the game asked for: it restarts this one if that fails
     bool teamPlay = false;   // mp_teamplay when the map started: status shows the teams
     std::vector<std::string> models, sounds;
 

@@ -176,7 +176,14 @@ void ServerImpl::CmdMap() {
         PrintLine(mapActive ? "map: " + mapName + " is running" : "usage: map NAME");
         return;
     }
-    LoadMap(a.words[1]);
+    const std::string name = a.words[1];
+    const bool levelChange = name == levelChangeTo;
+    levelChangeTo.clear();
+    if (!LoadMap(name) && levelChange && mapActive) {
+        PrintLine("Map " + SanitizeKeyValue(name) + " could not be loaded; restarting " + mapName);
+        const std::string current = mapName;
+        LoadMap(current);
+    }
 }
 
 void ServerImpl::CmdStatus() {

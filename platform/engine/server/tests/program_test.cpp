@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,12 +31,14 @@ std::string ServerPath() { return ShippedGameDir() + "/trevik-server"; }
 // A running trevik-server with pipes on its standard input and output.
 class Program {
 public:
-    explicit Program(const std::vector<std::string>& args, const std::string& program = ServerPath()) {
+    explicit Program(const std::vector<std::string>& args, const std::string& program = ServerPath(),
+                     const std::string& workDir = "") {
         int in[2], out[2];
         EXPECT_EQ(::pipe(in), 0);
         EXPECT_EQ(::pipe(out), 0);
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(126);
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
             ::dup2(out[1], 2);
@@ -287,6 +291,44 @@ TEST_F(ProgramTest, ExecsThatExecThemselvesEndAndTypedLinesKeepTheirTurn) {
         if (c.files[0].second == "echo again\nexec self.cfg\n") {
             EXPECT_EQ(p.Occurrences("\nagain\n"), 8u);   // eight files deep, not one more
         }
+    }
+}
+
+// The shipped game ends a map on its time limit and goes to the next map of mapcycle.txt; one
+// that is missing or malformed restarts the current map instead of leaving the game over.
+TEST_F(ProgramTest, AMapOfTheCycleThatDoesNotLoadRestartsTheCurrentMap) {
+    struct Case {
+        const char* next;
+        const char* refusal;
+    } cases[] = {
+        {"nowhere", "map: no map named \"nowhere\""},
+        {"broken", "broken.map:3: bad number"},
+    };
+    std::ifstream arena(ShippedGameDir() + "/Trevik/maps/arena.map", std::ios::binary);
+    const std::string arenaText((std::istreambuf_iterator<char>(arena)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(arenaText.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next);
+        TempGame dir;   // the game reads the cycle from its working folder
+        dir.Write("maps/arena.map", arenaText);
+        dir.Write("maps/broken.map", "{\n\"classname\" \"worldspawn\"\n\"box\" \"0 0 0 1 1 nope\"\n}\n");
+        dir.Write("mapcycle.txt", std::string("arena\n") + c.next + "\n");
+        dir.Write("bot_names.txt", "Ivo\n");
+        Program p({"--fast", "--no-listen", "--library", ShippedGameDir() + "/Trevik/dlls/Trevik.so",
+                   "+mp_timelimit", "0.05", "+map", "arena"},
+                  ServerPath(), dir.Path());
+        p.Send("bot add 1\nadvance 20\nstatus\nquit\n");
+        EXPECT_EQ(p.Wait(), 0) << p.Output();
+        const std::string& out = p.Output();
+        size_t next = out.find(std::string("Next map: ") + c.next);
+        ASSERT_NE(next, std::string::npos) << out;
+        size_t refused = out.find(c.refusal, next), restart = out.find("restarting arena", next);
+        EXPECT_NE(refused, std::string::npos) << out;
+        ASSERT_NE(restart, std::string::npos) << out;
+        // the restarted map plays: its time runs out again
+        EXPECT_NE(out.find("Time limit reached", restart), std::string::npos) << out;
+        EXPECT_NE(out.find("map: arena", restart), std::string::npos) << out;
+        EXPECT_NE(out.find("players: 1 active", restart), std::string::npos) << out;
     }
 }
 

@@ -625,6 +625,45 @@ TEST_F(ServerTest, MapChangeKeepsClientsAndTheClockGoesOn) {
     EXPECT_GT(s.Time(), before + 0.5 - 1e-9);
 }
 
+// A level change the game asks for always ends in a map: one that cannot be loaded restarts
+// the current map, so the game never waits for a map for ever.
+TEST_F(ServerTest, ALevelChangeToAMapThatDoesNotLoadRestartsTheCurrentMap) {
+    game.Write("maps/broken.map", "{\n\"classname\" \"worldspawn\"\n\"box\" \"0 0 0 1 1 nope\"\n}\n");
+    game.Write("maps/other.map", kRoomMap);
+    struct Case {
+        const char* next;
+        const char* why;     // what is said about it
+        std::string map;     // the map then
+        bool restarted;
+    } cases[] = {
+        {"nowhere", "map: no map named \"nowhere\"", "room", true},
+        {"broken", "broken.map:3: bad number", "room", true},
+        {"bad name!", "ChangeLevel: bad map name \"bad name!\"", "room", true},
+        {"", "ChangeLevel: bad map name \"\"", "room", true},
+        {"other", "Map other", "other", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next);
+        Server& s = MakeWithRoom();
+        s.Console("testgame_bots 1");
+        s.ClearOutput();
+        s.Console(std::string("testgame_changelevel \"") + c.next + "\"");
+        EXPECT_TRUE(s.OutputContains(c.why)) << Dump();
+        EXPECT_EQ(s.MapName(), c.map);
+        EXPECT_EQ(s.OutputContains("restarting room") || s.OutputContains("Restarting room"), c.restarted) << Dump();
+        // a new map's entities and activation either way; the bot plays on
+        EXPECT_EQ(s.CountOutput("activate "), 1u) << Dump();
+        EXPECT_NE(s.FindEntity("testgame_thinker"), nullptr);
+        EXPECT_TRUE(s.OutputContains("putinserver Bot1"));
+    }
+    // a map typed at the console that does not load keeps the map it has, as before
+    Server& s = MakeWithRoom();
+    s.ClearOutput();
+    s.Console("map nowhere");
+    EXPECT_FALSE(s.OutputContains("activate ")) << Dump();
+    EXPECT_FALSE(s.OutputContains("restarting"));
+}
+
 TEST_F(ServerTest, TheGameTracesAgainstTheMapAndEntitiesTouchWhatTheyMeet) {
     Server& s = MakeWithRoom();
     struct Case {
