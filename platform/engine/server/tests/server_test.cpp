@@ -26,8 +26,9 @@ class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override { game.Write("maps/room.map", kRoomMap); }
 
-    Server& Make(int maxPlayers = 8, uint32_t seed = 7) {
+    Server& Make(int maxPlayers = 8, uint32_t seed = 7, int fps = 30) {
         ServerOptions o;
+        o.fps = fps;
         o.fast = true;
         o.port = -1;
         o.gameFolder = game.Path();
@@ -623,6 +624,27 @@ TEST_F(ServerTest, MapChangeKeepsClientsAndTheClockGoesOn) {
     EXPECT_EQ(Count("testgame_thinker"), 2);   // the map's entities are new
     s.Advance(0.5);
     EXPECT_GT(s.Time(), before + 0.5 - 1e-9);
+
+    // every frame steps the clock by exactly one frame time, at any frame rate, and a map
+    // change neither turns it back nor skips
+    for (int fps : {30, 60, 7}) {
+        SCOPED_TRACE(fps);
+        Server& c = Make(8, 7, fps);
+        c.Console("map room");
+        const double start = c.Time();
+        const int startFrame = c.FrameCount();
+        for (int frame = 0; frame < 2 * fps; ++frame) {
+            if (frame == fps) c.Console("map room");
+            const double t = c.Time();
+            const int n = c.FrameCount();
+            c.RunFrame();
+            ASSERT_EQ(c.FrameCount(), n + 1) << frame;
+            ASSERT_NEAR(c.Time() - t, 1.0 / fps, 1e-9) << frame;
+            ASSERT_DOUBLE_EQ(c.Globals().time, c.Time());
+        }
+        EXPECT_NEAR(c.Time(), start + 2.0, 1e-9);
+        EXPECT_EQ(c.FrameCount(), startFrame + 2 * fps);
+    }
 }
 
 // A level change the game asks for always ends in a map: one that cannot be loaded restarts
