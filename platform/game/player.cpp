@@ -404,7 +404,11 @@ void CBasePlayer::EnableControl(bool enable) {
         pev->flags |= kFlFrozen;
 }
 
-void CBasePlayer::SetTeamName(const char* team) { CopyText(m_szTeamName, team); }
+void CBasePlayer::SetTeamName(const char* team) {
+    CopyText(m_szTeamName, team);
+    // the client's "team" key: the server's status shows it
+    g_engine->SetClientKeyValue(entindex(), g_engine->GetInfoKeyBuffer(edict()), "team", m_szTeamName);
+}
 
 // ---- inventory --------------------------------------------------------------------------------
 

@@ -22,6 +22,31 @@ bool WriteInfo(const std::vector<std::pair<std::string, std::string>>& keys, cha
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> InfoPairs(const char* buffer) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!buffer) return out;
+    size_t n = strnlen(buffer, kInfoBufferSize);
+    std::string text(buffer, n);
+    size_t p = 0;
+    while (p < text.size() && text[p] == '\\') {
+        size_t k = p + 1;
+        size_t ke = text.find('\\', k);
+        if (ke == std::string::npos) break;
+        size_t ve = text.find('\\', ke + 1);
+        if (ve == std::string::npos) ve = text.size();
+        out.emplace_back(text.substr(k, ke - k), text.substr(ke + 1, ve - ke - 1));
+        p = ve;
+    }
+    return out;
+}
+
+std::string InfoValue(const char* buffer, const std::string& key) {
+    for (const auto& [k, v] : InfoPairs(buffer)) {
+        if (k == key) return v;
+    }
+    return "";
+}
+
 std::string SanitizeKeyValue(const std::string& text) {
     std::string out = text;
     for (char& c : out) {

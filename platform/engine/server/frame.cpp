@@ -59,8 +59,8 @@ void ServerImpl::RunFrame() {
     globals.time = startTime + globals.frameCount * frameTime;   // no drift
     commandsThisRun = 0;
 
+    ProcessConsoleQueue();   // typed lines first, whatever the buffer holds
     if (net) net->Poll(this);
-    ProcessConsoleQueue();
     RunBuffer();
     if (mapActive && !quit) {
         for (int i = 1; i <= maxClients; ++i) {
