@@ -91,12 +91,15 @@ void Add(const CommandWords& words) {
         PrintToAll("Cannot add bots: the bot-name list is empty (Trevik/bot_names.txt).\n");
         return;
     }
-    if (g_iPendingBots == 0) {
+    // Pending adds wait for a bot's think cycle: with no bot in the game, stale ones would
+    // keep every later add waiting for ever.
+    if (g_iPendingBots == 0 || !FirstBot()) {
         CreateBot();
         g_iPendingBots = count - 1;
     } else {
         g_iPendingBots = count > INT_MAX - g_iPendingBots ? INT_MAX : g_iPendingBots + count;
     }
+    LimitPendingBots();
 }
 
 void Remove(const CommandWords& words) {

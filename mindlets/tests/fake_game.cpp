@@ -1,5 +1,5 @@
-// A stand-in for the game library: every sensor export with a canned answer, and a record of
-// the signal lines sent through BOTEXP_DebugSignal and of the sensor calls.
+// A stand-in for the game library: its entry, every sensor export with a canned answer, and a
+// record of the signal lines sent through BOTEXP_DebugSignal and of the sensor calls.
 //
 // A test can set an export's answer, for one set of arguments ("BOTEXP_PossessesGun(4)",
 // numbers as %g, separated by commas) or for any ("BOTEXP_GetHealth"); the exact call wins.
@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "abi/engine.h"
 #include "abi/sensors.h"
 #include "mindlets/tests/fake_answers.h"
 
@@ -86,6 +87,10 @@ struct Recorder {
     }
 TREVIK_SENSOR_EXPORTS(FAKE_SENSOR_)
 #undef FAKE_SENSOR_
+
+// The entry that marks a game library; this stand-in refuses every engine.
+FAKE_EXPORT int TrevikGameEntry(const EngineApi*, GlobalVars*, GameApi*) { return 0; }
+static_assert(std::is_same_v<decltype(&TrevikGameEntry), TrevikGameEntryFn>);
 
 FAKE_EXPORT int FakeGame_SignalCount(void) { return static_cast<int>(g_signals.size()); }
 FAKE_EXPORT const char* FakeGame_Signal(int i) {

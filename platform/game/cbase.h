@@ -32,6 +32,7 @@ enum : int {
     kDmgEnergyBeam = 0x400,
     kDmgNeverGib = 0x1000,
     kDmgAlwaysGib = 0x2000,
+    kDmgDrown = 0x4000,
 };
 
 // Gib modes of OnKilled.

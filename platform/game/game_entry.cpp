@@ -90,8 +90,10 @@ void ClientPutInServer(Edict* e) {
     bool first = !player->m_bPutInServer;
     player->m_bPutInServer = true;
     DispatchSpawn(e);
-    if (first && !(e->v.flags & kFlFakeClient))
+    if (first && !(e->v.flags & kFlFakeClient)) {
         ClientPrintAll(kHudNotify, FormatStatic("+ %s has entered the game\n", e->v.netName));
+        CDeathmatchRules::SendAllScores(player);
+    }
 }
 
 }  // namespace
@@ -108,12 +110,12 @@ void OnClientDisconnect(Edict* e) {
     if (g_pGameRules) g_pGameRules->ClientDisconnected(e);
 }
 
-namespace {
-
-void ClientKill(Edict* e) {
+void OnClientKill(Edict* e) {
     CBasePlayer* player = dynamic_cast<CBasePlayer*>(CBaseEntity::Instance(e));
     if (player && player->IsAlive()) player->ClientKill();
 }
+
+namespace {
 
 void ClientUserInfoChanged(Edict* e, char* infoBuffer) {
     CBasePlayer* player = dynamic_cast<CBasePlayer*>(CBaseEntity::Instance(e));
@@ -157,6 +159,8 @@ namespace {
 
 void ServerActivate(Edict*, int, int) {
     if (!g_pGameRules) InstallGameRules();
+    // The clients stay from the last map; their scores do not.
+    g_pGameRules->ResetScores();
 }
 
 void ServerDeactivate() {
@@ -186,7 +190,7 @@ extern "C" __attribute__((visibility("default"))) int TrevikGameEntry(const Engi
     game->ClientConnect = ClientConnect;
     game->ClientPutInServer = ClientPutInServer;
     game->ClientDisconnect = OnClientDisconnect;
-    game->ClientKill = ClientKill;
+    game->ClientKill = OnClientKill;
     game->ClientCommand = OnClientCommand;
     game->ClientUserInfoChanged = ClientUserInfoChanged;
     game->PlayerPreThink = PlayerPreThink;

@@ -202,6 +202,37 @@ int CDeathmatchRules::PlayerRelationship(CBaseEntity*, CBaseEntity*) { return kG
 
 int CDeathmatchRules::PointsForKill(CBasePlayer*, CBasePlayer*) { return 1; }
 
+// ---- scores -----------------------------------------------------------------------------------
+
+void CDeathmatchRules::SendScoreInfo(CBasePlayer* player, CBasePlayer* to) {
+    if (to) {
+        g_engine->MessageBegin(kMsgOne, g_msgScoreInfo, nullptr, to->edict());
+    } else {
+        g_engine->MessageBegin(kMsgAll, g_msgScoreInfo, nullptr, nullptr);
+    }
+    g_engine->WriteByte(player->entindex());
+    g_engine->WriteShort(static_cast<int>(player->pev->frags));
+    g_engine->WriteShort(player->m_iDeaths);
+    g_engine->MessageEnd();
+}
+
+void CDeathmatchRules::ResetScores() {
+    // Scores left from the last map would end this one at once when they passed the frag limit.
+    for (int i = 1; i <= g_globals->maxClients; ++i) {
+        CBasePlayer* p = PlayerByIndex(i);
+        if (!p) continue;
+        p->pev->frags = 0.0f;
+        p->m_iDeaths = 0;
+        SendScoreInfo(p, nullptr);
+    }
+}
+
+void CDeathmatchRules::SendAllScores(CBasePlayer* to) {
+    for (int i = 1; i <= g_globals->maxClients; ++i) {
+        if (CBasePlayer* p = PlayerByIndex(i)) SendScoreInfo(p, to);
+    }
+}
+
 // ---- the steps of a death -----------------------------------------------------------------------
 
 CBasePlayer* CDeathmatchRules::KillerPlayer(EntVars* killer) {
@@ -228,14 +259,8 @@ void CDeathmatchRules::FireKillTriggers(CBasePlayer* killer, CBasePlayer*) {
 }
 
 void CDeathmatchRules::SendScores(CBasePlayer* victim, CBasePlayer* killer) {
-    for (CBasePlayer* p : {victim, killer}) {
-        if (!p || (p == killer && killer == victim)) continue;
-        g_engine->MessageBegin(kMsgAll, g_msgScoreInfo, nullptr, nullptr);
-        g_engine->WriteByte(p->entindex());
-        g_engine->WriteShort(static_cast<int>(p->pev->frags));
-        g_engine->WriteShort(p->m_iDeaths);
-        g_engine->MessageEnd();
-    }
+    if (victim) SendScoreInfo(victim, nullptr);
+    if (killer && killer != victim) SendScoreInfo(killer, nullptr);
 }
 
 void CDeathmatchRules::FinishPlayerKilled(CBasePlayer* victim) {

@@ -66,7 +66,8 @@ public:
     void ChangeFragsForKill(CBasePlayer* killer, int points);  // frags + points
     void ChangeFragsForWorldKill(EntVars* killer);             // the killer entity's frags - 1
     void FireKillTriggers(CBasePlayer* killer, CBasePlayer* victim);
-    void SendScores(CBasePlayer* victim, CBasePlayer* killer); // "ScoreInfo" to all
+    // "ScoreInfo" to all: the victim's always (whoever the killer), a killer player's too.
+    void SendScores(CBasePlayer* victim, CBasePlayer* killer);
     void FinishPlayerKilled(CBasePlayer* victim);              // the victim's satchels go
     // The killer player of the killer's variables, or null when it is no player.
     static CBasePlayer* KillerPlayer(EntVars* killer);
@@ -85,6 +86,14 @@ public:
     static void TallyWeaponName(char* name, size_t size);
     // The game's log line of a death (on the server's standard output).
     void LogDeath(CBasePlayer* victim, EntVars* killer, const char* weapon);
+
+    // ---- scores
+    // "ScoreInfo" of one player (index, frags, deaths) to one client, or to all when `to` is null.
+    static void SendScoreInfo(CBasePlayer* player, CBasePlayer* to);
+    // A new map: every player's frags and deaths start at 0, and every client is told.
+    void ResetScores();
+    // A client that has just joined is told the scores of everyone present, its own included.
+    static void SendAllScores(CBasePlayer* to);
 
     // ---- the end of a map
     void GoToIntermission();

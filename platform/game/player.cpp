@@ -152,6 +152,8 @@ void CBasePlayer::OnSpawn() {
     m_iWeaponVolume = 0;
     m_iRespawnFrames = 0;
     m_flFallVelocity = 0.0f;
+    m_flAirFinished = g_globals->time + kAirSeconds;
+    m_flDrownDamage = kDrownFirstDamage;
     RemoveAllItems();
 
     SetSize(kHullMins, kHullMaxs);
@@ -175,7 +177,7 @@ int CBasePlayer::TakeDamage(EntVars* inflictor, EntVars* attacker, float damage,
     if (attackerEntity && attackerEntity != this && attackerEntity->IsPlayer() && g_pGameRules &&
         !g_pGameRules->PlayerCanTakeDamage(this, attackerEntity))
         return 0;
-    if (pev->armorValue > 0.0f && !(damageType & kDmgFall)) {
+    if (pev->armorValue > 0.0f && !(damageType & (kDmgFall | kDmgDrown))) {
         float taken = damage * kArmourRatio;
         float armour = (damage - taken) * kArmourBonus;
         if (armour > pev->armorValue) {
@@ -233,9 +235,7 @@ void CBasePlayer::PlayerDeathThink() {
     }
     const bool anyButton = (pev->buttons & ~kInScore) != 0;
     if (pev->deadState == kDeadDead) {
-        // Released every button: may respawn now, unless watching through a camera.
-        if (!anyButton && !HasCamera() && g_pGameRules && g_pGameRules->PlayerCanRespawn(this))
-            pev->deadState = kDeadRespawnable;
+        MayBecomeRespawnable(anyButton);
         return;
     }
     if (pev->deadState != kDeadRespawnable) return;
@@ -245,6 +245,12 @@ void CBasePlayer::PlayerDeathThink() {
     m_iRespawnFrames = 0;
     if (HasCamera()) return;
     Respawn();
+}
+
+void CBasePlayer::MayBecomeRespawnable(bool anyButton) {
+    // Released every button: may respawn now, unless watching through a camera.
+    if (!anyButton && !HasCamera() && g_pGameRules && g_pGameRules->PlayerCanRespawn(this))
+        pev->deadState = kDeadRespawnable;
 }
 
 void CBasePlayer::Respawn() { OnSpawn(); }
@@ -273,11 +279,28 @@ void CBasePlayer::OnPreThink() {
         pev->flags |= kFlFrozen;   // the intermission: nobody moves
         return;
     }
+    WaterMove();
     if (pev->deadState != kDeadNo) {
         PlayerDeathThink();
         return;
     }
     PlayerUse();
+}
+
+void CBasePlayer::WaterMove() {
+    if (!IsAlive()) return;
+    const double now = g_globals->time;
+    if (pev->waterLevel != 3) {
+        m_flAirFinished = now + kAirSeconds;
+        m_flDrownDamage = kDrownFirstDamage;
+        return;
+    }
+    if (now < m_flAirFinished || now < m_flNextDrownTime) return;
+    m_flNextDrownTime = now + kDrownInterval;
+    const float damage = m_flDrownDamage;
+    m_flDrownDamage = std::fmin(m_flDrownDamage + kDrownDamageStep, kDrownMaxDamage);
+    EntVars* world = WorldVars();
+    TakeDamage(world, world, damage, kDmgDrown);
 }
 
 void CBasePlayer::PlayerUse() {
@@ -381,7 +404,11 @@ void CBasePlayer::EnableControl(bool enable) {
         pev->flags |= kFlFrozen;
 }
 
-void CBasePlayer::SetTeamName(const char* team) { CopyText(m_szTeamName, team); }
+void CBasePlayer::SetTeamName(const char* team) {
+    CopyText(m_szTeamName, team);
+    // the client's "team" key: the server's status shows it
+    g_engine->SetClientKeyValue(entindex(), g_engine->GetInfoKeyBuffer(edict()), "team", m_szTeamName);
+}
 
 // ---- inventory --------------------------------------------------------------------------------
 

@@ -15,6 +15,14 @@ inline constexpr float kPlayerFatalFallSpeed = 1024.0f;
 inline constexpr float kPlayerMaxSafeFallSpeed = 580.0f;
 inline constexpr float kPlayerUseReach = 64.0f;
 
+// Drowning: a player whose eyes are under water has air for a while, then takes damage at
+// intervals, a little more each time up to a cap; one breath at the surface gives it all back.
+inline constexpr float kAirSeconds = 12.0f;
+inline constexpr float kDrownInterval = 1.0f;      // seconds between two hurts
+inline constexpr float kDrownFirstDamage = 2.0f;
+inline constexpr float kDrownDamageStep = 1.0f;
+inline constexpr float kDrownMaxDamage = 5.0f;
+
 // Hidden-HUD bits.
 enum : int { kHideWeapons = 0x1, kHideFlashlight = 0x2, kHideAll = 0x4, kHideHealth = 0x8 };
 
@@ -38,6 +46,9 @@ public:
     virtual void PostThink();
     // The death think: dying -> dead -> respawnable -> respawn.
     void PlayerDeathThink();
+    // The one step from dead to respawnable (`anyButton`: a button other than the score is
+    // held). A player class that times its own respawn replaces it.
+    virtual void MayBecomeRespawnable(bool anyButton);
     // The client update: refreshes the integer health copy (and tells a human client).
     void UpdateClientData();
 
@@ -86,6 +97,8 @@ public:
     void UpdateButtons();
     void PlayerUse();
     void CheckFallDamage();
+    // Air and drowning, by the water level the last move left.
+    void WaterMove();
     void DecayWeaponVolume();
     void SelectSpawnSpot(Vec3* origin, Vec3* angles);
 
@@ -112,6 +125,9 @@ public:
     double m_flDeathAnimationEnd = 0.0;
     double m_flNextSuicideTime = 0.0;
     float m_flFallVelocity = 0.0f;
+    double m_flAirFinished = 0.0;   // when the air of a player under water runs out
+    double m_flNextDrownTime = 0.0;
+    float m_flDrownDamage = kDrownFirstDamage;   // the next hurt
     char m_szTeamName[kTeamNameLength] = {};
     bool m_bPutInServer = false;
 

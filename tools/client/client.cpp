@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "abi/engine.h"
-#include "platform/engine/server/console.h"
+#include "platform/engine/protocol/line_protocol.h"
 #include "platform/os/tcp.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/server/console.h"
+#include "platform/engine/protocol/line_protocol.h"
 #include "platform/engine/server/server.h"
 
 namespace {

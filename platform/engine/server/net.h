@@ -16,7 +16,9 @@
 //   bye REASON                       the server let the client go (kicked, dropped, ...)
 // Texts (TEXT, string values, REASON, NAME) are escaped: \\ \n \r \t and \xHH. Lines end with
 // "\n"; a line longer than 1023 characters, a control byte, an unknown or malformed line, or
-// anything before "hello" but "hello" gets the peer dropped.
+// anything before "hello" but "hello" gets the peer dropped. A client's commands run a few per
+// frame, the rest (and the lines after them) wait their turn; a peer whose output has not moved
+// for some seconds does not read and is dropped.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,9 @@ public:
     struct Peer;
 
 private:
+    void Read(ServerImpl* server, Peer* peer);
+    // Handles what the peer sent, at most a few commands per frame; the rest waits.
+    void HandleInput(ServerImpl* server, Peer* peer);
     void HandleLine(ServerImpl* server, Peer* peer, const std::string& line);
     void Drop(ServerImpl* server, Peer* peer, const std::string& reason);
 

@@ -82,7 +82,7 @@ public:
     bool Connected() const { return index_ > 0; }
     int Index() const { return index_; }   // entity index 1..max players, 0 once gone
     Edict* Entity() const;                 // null once gone
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return name_; }   // the name it plays under
 
     // Runs a client command line at once ("say hi", "menuselect 3"), then the command buffer.
     void Command(const std::string& line);

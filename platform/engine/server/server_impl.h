@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "abi/engine.h"
-#include "platform/engine/server/console.h"
+#include "platform/engine/server/console/console.h"
 #include "platform/engine/server/server.h"
 #include "platform/engine/world/world.h"
 
@@ -27,7 +27,7 @@ public:
     virtual void Print(int type, const std::string& text) = 0;
     virtual void Message(const ReceivedMessage& message) = 0;
     virtual void View(int index) = 0;
-    virtual void Joined(int index) = 0;
+    virtual void Joined(int index, const std::string& name) = 0;   // the name it plays under
     // The server let the client go (kick, removal, refusal); the link forgets its slot.
     virtual void Dropped(const std::string& reason) = 0;
 };
@@ -48,6 +48,24 @@ struct Cvar {
 
 // Interned strings; they live for the process, since the game may keep them across servers.
 const char* InternString(const std::string& text);
+
+// printf into a string (at most 2047 characters).
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A regular file exists at this path.
+bool FileExists(const std::string& path);
+
+// The pairs of an info key buffer ("\\key\\value\\key\\value"), and one key's value ("" if none).
+std::vector<std::pair<std::string, std::string>> InfoPairs(const char* buffer);
+std::string InfoValue(const char* buffer, const std::string& key);
+
+inline constexpr size_t kMaxBufferedCommands = 4096;   // the server-command buffer's length
+inline constexpr int kMaxExecDepth = 8;                 // files an exec may nest through
+
+// A command waiting in the buffer; `depth` counts the execs it came through.
+struct BufferedCommand {
+    std::string text;
+    int depth = 0;
+};
 
 struct ServerImpl {
     explicit ServerImpl(const ServerOptions& o);
@@ -101,6 +119,7 @@ struct ServerImpl {
     void CmdEcho();
     void CmdMaxPlayers();
     void CmdAdvance();
+    void CmdHelp();
 
     // ---- maps
     bool LoadMap(const std::string& name);
@@ -112,6 +131,8 @@ struct ServerImpl {
     void RunClientCommand(int index, const std::string& line);
     void PlayerMoveFor(Edict* e, const MoveCommand& move);
     int FindClientByName(const std::string& name) const;
+    // `name`, or "(N)name" cut to the name limit when another client than `self` has it.
+    std::string UniqueName(const std::string& name, int self) const;
     void SendMessageTo(int index, const ReceivedMessage& message);
 
     // ---- frames
@@ -150,15 +171,19 @@ struct ServerImpl {
     bool mapActive = false;
     bool mapEverLoaded = false;
     std::string mapName;
+    std::string levelChangeTo;   // the map the game asked for: it restarts this one if that fails
+    bool teamPlay = false;   // mp_teamplay when the map started: status shows the teams
     std::vector<std::string> models, sounds;
 
     // console
-    std::deque<std::string> buffer;          // the server-command buffer
+    std::deque<BufferedCommand> buffer;      // the server-command buffer
+    int runningDepth = 0;                    // depth of the command being run
     std::deque<std::string> consoleQueue;    // lines typed or given with +, not yet run
     double holdUntil = 0.0;                  // `advance`: console input waits until then
     int commandsThisRun = 0;
     bool capReported = false;
     bool overflowReported = false;
+    bool execDepthReported = false;
     bool startingUp = false;
     bool startupFailed = false;
     using EngineCommand = void (ServerImpl::*)();

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,21 @@ protected:
             if (done()) return true;
         }
         return done();
+    }
+
+    struct Score {
+        int frags, deaths;
+        bool operator==(const Score&) const = default;
+        friend std::ostream& operator<<(std::ostream& os, const Score& s) {
+            return os << s.frags << "/" << s.deaths;
+        }
+    };
+    // The last "ScoreInfo" a client received for each player number.
+    static std::map<int, Score> Scores(const LocalClient* c) {
+        std::map<int, Score> scores;
+        for (const ReceivedMessage& m : c->MessagesNamed("ScoreInfo"))
+            scores[m.Int(0)] = Score{m.Int(1), m.Int(2)};
+        return scores;
     }
 
     std::string Dump() const {
@@ -708,6 +725,177 @@ TEST_F(GameTest, AMapChangePutsHumansAndBotsOnTheNewMapsSpawnPoints) {
     server->Console("status");
     EXPECT_TRUE(server->OutputContains("\"Ada\" human")) << Dump();
     EXPECT_TRUE(server->OutputContains("bot frags")) << Dump();
+}
+
+int IndexOf(const Server& server, const Edict* e) {
+    for (int i = 1; i <= server.MaxPlayers(); ++i) {
+        if (server.EntityOfIndex(i) == e) return i;
+    }
+    return 0;
+}
+
+// Puts the only bot out of the way, in the arena's north-west corner, paused.
+Edict* ParkedBot(Server& server) {
+    server.Console("bot pause on");
+    Edict* bot = FirstBot(server);
+    if (bot) {
+        bot->v.origin = Vec3(-400, 300, 36);
+        bot->v.velocity = Vec3();
+    }
+    return bot;
+}
+
+// The frag limit ends a map; the next map starts with every score at 0, tells the clients so,
+// and plays on instead of ending at once.
+TEST_F(GameTest, EveryMapStartsWithEveryonesScoresAtZero) {
+    Make({"mp_fraglimit 1", "bot add 1"});
+    Edict* bot = ParkedBot(*server);
+    ASSERT_NE(bot, nullptr) << Dump();
+    LocalClient* ada = Join("Ada");
+    LocalClient* bob = Join("Bob");
+    server->Advance(0.2);
+    // the bot falls to its death and has lost frags; Ada kills Bob and reaches the limit
+    bot->v.origin = Vec3(-400, 300, 200);
+    bot->v.velocity = Vec3(0, 0, -1400);
+    bot->v.flags &= ~kFlOnGround;
+    ASSERT_TRUE(AdvanceUntil(2.0, [&] { return bot->v.deadState != kDeadNo; }));
+    bot->v.frags = -3.0f;
+    ShotgunKill(ada, bob);
+    const int botIndex = IndexOf(*server, bot);
+    EXPECT_EQ(Scores(bob)[botIndex], (Score{0, 1}));
+    ada->ClearReceived();
+    bob->ClearReceived();
+
+    ASSERT_TRUE(AdvanceUntil(15.0, [&] { return server->MapName() == "depot"; })) << Dump();
+    for (const EntVars* v : {&V(ada), &V(bob), &bot->v}) EXPECT_EQ(v->frags, 0.0f) << v->netName;
+    const std::map<int, Score> zero{
+        {ada->Index(), {0, 0}}, {bob->Index(), {0, 0}}, {botIndex, {0, 0}}};
+    EXPECT_EQ(Scores(ada), zero);
+    EXPECT_EQ(Scores(bob), zero);
+
+    // the old limit is not reached again
+    server->Advance(3.0);
+    EXPECT_EQ(server->CountOutput("Frag limit reached"), 1u) << Dump();
+    EXPECT_EQ(server->MapName(), "depot");
+    // deaths count from 0 again too
+    bob->Command("kill");
+    EXPECT_EQ(Scores(ada)[bob->Index()], (Score{-1, 1}));
+}
+
+struct SelfDeathCase {
+    const char* how;   // "kill", "fall" or "rocket"
+    int frags;         // the victim's afterwards
+};
+
+class SelfDeathTest : public GameTest, public ::testing::WithParamInterface<SelfDeathCase> {};
+
+TEST_P(SelfDeathTest, EveryClientIsSentTheVictimsNewScore) {
+    const SelfDeathCase& c = GetParam();
+    const std::string how = c.how;
+    Make({"sv_cheats 1"});
+    LocalClient* ada = Join("Ada");
+    LocalClient* bob = Join("Bob");
+    server->Advance(0.2);
+    Place(bob, Vec3(-400, 300, 36));
+    if (how == "kill") {
+        ada->Command("kill");
+    } else if (how == "fall") {
+        Place(ada, Vec3(0, -300, 200));
+        V(ada).velocity = Vec3(0, 0, -1400);
+        V(ada).flags &= ~kFlOnGround;
+    } else {
+        // at the south wall, 80 units ahead
+        Place(ada, Vec3(-100, -400, 36));
+        Hold(ada, 270, 0);
+        V(ada).health = 20.0f;
+        ada->Command("give weapon_rpg");
+        ada->Command("weapon_rpg");
+        server->Advance(0.5);
+        Hold(ada, 270, kInAttack);
+    }
+    ASSERT_TRUE(AdvanceUntil(3.0, [&] { return V(ada).deadState != kDeadNo; })) << Dump();
+    EXPECT_EQ(V(ada).frags, static_cast<float>(c.frags));
+    for (LocalClient* to : {ada, bob})
+        EXPECT_EQ(Scores(to)[ada->Index()], (Score{c.frags, 1})) << to->Name();
+}
+
+INSTANTIATE_TEST_SUITE_P(Deaths, SelfDeathTest,
+                         ::testing::Values(SelfDeathCase{"kill", -1}, SelfDeathCase{"fall", 0},
+                                           SelfDeathCase{"rocket", -1}));
+
+// Under water a player has air for about 12 s, then loses a few points of health about every
+// second until surfacing, which gives the air back, or drowning, a death by the world.
+TEST_F(GameTest, APlayerWhoseHeadStaysUnderWaterDrowns) {
+    Make({}, "depot");
+    LocalClient* ada = Join("Ada");
+    LocalClient* bob = Join("Bob");
+    server->Advance(0.2);
+    const Vec3 poolFloor(1648, 400, -124);
+    const Vec3 poolSide(1648, 80, 36);
+    Place(ada, poolFloor);
+    Hold(ada, 90, 0);
+    V(ada).armorValue = 50.0f;
+    const double under = server->Time();
+    server->Advance(11.0);
+    EXPECT_EQ(V(ada).waterLevel, 3);
+    EXPECT_EQ(V(ada).health, 100.0f);
+
+    std::vector<double> hurtAt;
+    float last = V(ada).health;
+    AdvanceUntil(7.0, [&] {
+        if (V(ada).health != last) {
+            EXPECT_LT(V(ada).health, last);
+            EXPECT_LE(last - V(ada).health, 10.0f) << "more than a modest loss at once";
+            hurtAt.push_back(server->Time());
+            last = V(ada).health;
+        }
+        return false;
+    });
+    ASSERT_GE(hurtAt.size(), 4u);
+    EXPECT_LE(hurtAt.size(), 8u);
+    EXPECT_LT(hurtAt[0] - under, 13.5) << "the air lasts about 12 s";
+    for (size_t i = 1; i < hurtAt.size(); ++i) EXPECT_NEAR(hurtAt[i] - hurtAt[i - 1], 1.0, 0.25);
+    EXPECT_EQ(V(ada).armorValue, 50.0f) << "armour is no help against water";
+
+    // a breath at the surface gives the air back
+    Place(ada, poolSide);
+    server->Advance(1.0);
+    const float health = V(ada).health;
+    Place(ada, poolFloor);
+    server->Advance(11.0);
+    EXPECT_EQ(V(ada).waterLevel, 3);
+    EXPECT_EQ(V(ada).health, health);
+
+    // staying down drowns
+    ASSERT_TRUE(AdvanceUntil(60.0, [&] { return V(ada).deadState != kDeadNo; }));
+    std::vector<ReceivedMessage> deaths = bob->MessagesNamed("DeathMsg");
+    ASSERT_EQ(deaths.size(), 1u);
+    EXPECT_EQ(deaths[0].Int(0), 0);
+    EXPECT_EQ(deaths[0].Int(1), ada->Index());
+    EXPECT_EQ(deaths[0].Text(2), "worldspawn");
+    EXPECT_TRUE(server->OutputContains("\"Ada<1><>\" was killed by the world with \"worldspawn\""))
+        << Dump();
+    EXPECT_EQ(Scores(bob)[ada->Index()], (Score{0, 1}));
+}
+
+TEST_F(GameTest, ANewClientIsSentEveryonesScores) {
+    Make({"bot add 1"});
+    Edict* bot = ParkedBot(*server);
+    ASSERT_NE(bot, nullptr) << Dump();
+    const int botIndex = IndexOf(*server, bot);
+    LocalClient* ada = Join("Ada");
+    LocalClient* bob = Join("Bob");
+    ShotgunKill(ada, bob);
+    bot->v.frags = 2.0f;
+    // Bob was told the bot's score when he joined, and both new ones after the kill
+    EXPECT_EQ(Scores(bob), (std::map<int, Score>{
+                               {botIndex, {0, 0}}, {ada->Index(), {1, 0}}, {bob->Index(), {0, 1}}}));
+
+    LocalClient* cid = Join("Cid");
+    EXPECT_EQ(Scores(cid), (std::map<int, Score>{{ada->Index(), {1, 0}},
+                                                 {bob->Index(), {0, 1}},
+                                                 {botIndex, {2, 0}},
+                                                 {cid->Index(), {0, 0}}}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Splitting and tokenising console text, the escapes of the network lines, name cleaning.
+// Splitting and tokenising console text, name cleaning.
 #include <gtest/gtest.h>
 
-#include "platform/engine/server/console.h"
+#include "platform/engine/server/console/console.h"
 #include "platform/engine/server/server.h"
 
 namespace trevik::engine {
@@ -44,18 +44,6 @@ TEST(Tokenize, QuotedWordsStayOneAndArgsAreAsTyped) {
     }
 }
 
-TEST(EscapeText, RoundTripsEveryByteAndRejectsBrokenEscapes) {
-    std::string all;
-    for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
-    std::string escaped = EscapeText(all);
-    EXPECT_EQ(escaped.find('\n'), std::string::npos);
-    EXPECT_EQ(escaped.find('\t'), std::string::npos);
-    std::string back;
-    ASSERT_TRUE(UnescapeText(escaped, &back));
-    EXPECT_EQ(back, all);
-    for (const char* bad : {"abc\\", "\\q", "\\x4", "\\xzz"}) EXPECT_FALSE(UnescapeText(bad, &back)) << bad;
-}
-
 TEST(Sanitize, NothingCanEndACommandOrInjectAKey) {
     struct Case {
         std::string in, name;
@@ -64,6 +52,9 @@ TEST(Sanitize, NothingCanEndACommandOrInjectAKey) {
         {"Ada \"the\" Bot", "Ada 'the' Bot"},
         {"x\\name\\evil", "x/name/evil"},
         {"two\nlines\r", "two lines "},
+        {"tab\there", "tab here"},
+        {"esc\x1b[31mred", "esc [31mred"},
+        {"del\x7f!", "del !"},
         {std::string(40, 'n'), std::string(31, 'n')},
     };
     for (const auto& c : cases) EXPECT_EQ(SanitizeName(c.in), c.name) << c.in;

@@ -1,4 +1,4 @@
-#include "platform/engine/server/line_editor.h"
+#include "platform/engine/server/console/line_editor.h"
 
 #include <poll.h>
 #include <termios.h>
