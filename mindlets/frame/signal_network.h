@@ -8,6 +8,7 @@
 // 32-bit arithmetic does instead of overflowing.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "mindlets/frame/behavior_interface.h"
@@ -114,6 +115,21 @@ inline float Change(float& prev, float x) {
     prev = x;
     return d;
 }
+
+// Random choice: draws 0 .. 32767 from a generator of the classic linear congruential form,
+// state = state * 214013 + 2531011, draw = (state >> 16) & 0x7fff. A network keeps its own in
+// its library, never the C library's, which every library of the process would share; left
+// unseeded it starts at 1, so every load of the library draws the same sequence.
+struct RandomSequence {
+    uint32_t state = 1;
+    int Next() {
+        state = state * 214013u + 2531011u;
+        return static_cast<int>((state >> 16) & 0x7fff);
+    }
+};
+
+// rand() % n, for n > 0.
+inline int RandomChoice(RandomSequence& sequence, int n) { return sequence.Next() % n; }
 
 // A rule of an ordered list: its value wins when it is the first whose condition holds.
 template <class T>

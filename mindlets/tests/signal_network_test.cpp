@@ -118,6 +118,21 @@ TEST(SignalNetwork, FirstTrueRuleWins) {
         EXPECT_EQ(FirstTrue<int>({{c.a, 1}, {c.b, 2}, {c.c, 3}}, 4), c.value);
 }
 
+// An unseeded sequence starts where the C runtime's unseeded rand() does; each sequence has
+// its own state, and a fresh one starts over.
+TEST(SignalNetwork, RandomChoiceFromTheClassicSequence) {
+    const struct {
+        int n, choice;
+    } draws[] = {
+        {32768, 41}, {32768, 18467}, {32768, 6334}, {6, 26500 % 6}, {7, 19169 % 7},
+        {8, 15724 % 8}, {1, 0}, {32768, 29358},
+    };
+    RandomSequence sequence, other;
+    for (const auto& d : draws) EXPECT_EQ(RandomChoice(sequence, d.n), d.choice) << d.n;
+    EXPECT_EQ(RandomChoice(other, 32768), 41);
+    EXPECT_EQ(RandomSequence{}.Next(), 41);
+}
+
 TEST(SignalNetwork, TimeArithmeticWrapsInsteadOfOverflowing) {
     const int max = std::numeric_limits<int>::max();
     EXPECT_EQ(TimePlus(max, 1), std::numeric_limits<int>::min());
