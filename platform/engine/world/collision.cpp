@@ -335,6 +335,35 @@ struct Collision::Impl {
     };
     std::vector<Entry> entries;
     std::unordered_map<const Edict*, size_t> slots;
+    // The slots of the blockers, the only entries a trace meets, in slot order so that a trace
+    // considers them as it would walking all entries; sorted again when the set changes.
+    mutable std::vector<size_t> blockers;
+    mutable bool blockersSorted = true;
+
+    void AddBlocker(size_t slot) {
+        blockers.push_back(slot);
+        blockersSorted = false;
+    }
+    void RemoveBlocker(size_t slot) {
+        auto it = std::find(blockers.begin(), blockers.end(), slot);
+        if (it == blockers.end()) return;
+        *it = blockers.back();
+        blockers.pop_back();
+        blockersSorted = false;
+    }
+    void RenumberBlocker(size_t from, size_t to) {
+        auto it = std::find(blockers.begin(), blockers.end(), from);
+        if (it == blockers.end()) return;
+        *it = to;
+        blockersSorted = false;
+    }
+    const std::vector<size_t>& Blockers() const {
+        if (!blockersSorted) {
+            std::sort(blockers.begin(), blockers.end());
+            blockersSorted = true;
+        }
+        return blockers;
+    }
 
     void Build(int node, int first, int count, int depth = 0) {
         Node& n = nodes[node];
@@ -735,12 +764,18 @@ void Collision::Link(Edict* e) {
             }
         }
     }
+    const bool blocker = entry.kind == Impl::kBlocker;
     auto it = impl_->slots.find(e);
     if (it != impl_->slots.end()) {
+        const bool was = impl_->entries[it->second].kind == Impl::kBlocker;
+        if (was && !blocker) impl_->RemoveBlocker(it->second);
+        if (!was && blocker) impl_->AddBlocker(it->second);
         impl_->entries[it->second] = std::move(entry);
     } else {
-        impl_->slots[e] = impl_->entries.size();
+        const size_t slot = impl_->entries.size();
+        impl_->slots[e] = slot;
         impl_->entries.push_back(std::move(entry));
+        if (blocker) impl_->AddBlocker(slot);
     }
 }
 
@@ -749,7 +784,10 @@ void Collision::Unlink(Edict* e) {
     if (it == impl_->slots.end()) return;
     size_t slot = it->second;
     impl_->slots.erase(it);
-    if (slot + 1 != impl_->entries.size()) {
+    if (impl_->entries[slot].kind == Impl::kBlocker) impl_->RemoveBlocker(slot);
+    const size_t last = impl_->entries.size() - 1;
+    if (slot != last) {
+        if (impl_->entries[last].kind == Impl::kBlocker) impl_->RenumberBlocker(last, slot);
         impl_->entries[slot] = std::move(impl_->entries.back());
         impl_->slots[impl_->entries[slot].e] = slot;
     }
@@ -778,7 +816,8 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
     TraceState st;
     if (mins == Vec3{} && maxs == Vec3{}) impl_->TraceGrid(w, &st);
     else impl_->TraceWorld(w, &st);
-    for (const Impl::Entry& en : impl_->entries) {
+    for (size_t slot : impl_->Blockers()) {
+        const Impl::Entry& en = impl_->entries[slot];
         if (!Overlaps(w.bounds_mn, w.bounds_mx, en.bounds.mn, en.bounds.mx)) continue;
         if (impl_->Skipped(en.e, flags, skip, en.kind)) continue;
         if (en.brush) {
