@@ -12,6 +12,7 @@
 namespace {
 
 constexpr float kJitterInterval = 0.5f;
+constexpr int kMaxPlayerNumber = 32;
 constexpr float kHalfViewCone = 60.0f;
 // A shot is heard within this many times its shooter's weapon volume.
 constexpr int64_t kHearingFactor = 3;
@@ -35,20 +36,30 @@ bool Qualifies(CBot& bot, CBasePlayer* other, bool teammates, bool teamPlay) {
 }
 
 // The nearest visible player of the kind; the lower number of equal distances; -1 for none.
+// The candidates are looked at nearest first, so the sight test (a trace) stops at the first
+// visible one; the aim jitter is drawn by whichever yaw comes first, so the answers are those
+// of a walk in number order.
 int NearestVisible(CBot& bot, bool teammates) {
     const bool teamPlay = TeamPlay();
     if (teammates && !teamPlay) return -1;
-    int best = -1, bestDistance = 0;
-    for (int i = 1; i <= MaxClients(); ++i) {
+    struct Candidate {
+        int distance, number;
+    };
+    Candidate candidates[kMaxPlayerNumber];
+    int count = 0;
+    for (int i = 1; i <= MaxClients() && count < kMaxPlayerNumber; ++i) {
         if (!Qualifies(bot, PlayerByNumber(i), teammates, teamPlay)) continue;
-        if (!bot.IsPlayerVisible(i)) continue;
-        const int d = bot.DistanceToPlayer(i);
-        if (best == -1 || d < bestDistance) {
-            best = i;
-            bestDistance = d;
+        Candidate c{bot.DistanceToPlayer(i), i};
+        int at = count++;
+        while (at > 0 && candidates[at - 1].distance > c.distance) {
+            candidates[at] = candidates[at - 1];
+            --at;
         }
+        candidates[at] = c;
     }
-    return best;
+    for (int k = 0; k < count; ++k)
+        if (bot.IsPlayerVisible(candidates[k].number)) return candidates[k].number;
+    return -1;
 }
 
 // The nearest enemy whose last shot carries as far as the bot, seen or not; -1 for none.
