@@ -336,8 +336,10 @@ struct Collision::Impl {
     std::vector<Entry> entries;
     std::unordered_map<const Edict*, size_t> slots;
     // The slots of the blockers, the only entries a trace meets, in slot order so that a trace
-    // considers them as it would walking all entries; sorted again when the set changes.
+    // considers them as it would walking all entries, with a copy of their bounds side by side
+    // for the traces' first test; both made again when the set changes.
     mutable std::vector<size_t> blockers;
+    mutable std::vector<Aabb> blockerBounds;
     mutable bool blockersSorted = true;
 
     void AddBlocker(size_t slot) {
@@ -360,9 +362,17 @@ struct Collision::Impl {
     const std::vector<size_t>& Blockers() const {
         if (!blockersSorted) {
             std::sort(blockers.begin(), blockers.end());
+            blockerBounds.resize(blockers.size());
+            for (size_t k = 0; k < blockers.size(); ++k) blockerBounds[k] = entries[blockers[k]].bounds;
             blockersSorted = true;
         }
         return blockers;
+    }
+    // A blocker that moved.
+    void MovedBlocker(size_t slot) {
+        if (!blockersSorted) return;
+        auto it = std::lower_bound(blockers.begin(), blockers.end(), slot);
+        if (it != blockers.end() && *it == slot) blockerBounds[it - blockers.begin()] = entries[slot].bounds;
     }
 
     void Build(int node, int first, int count, int depth = 0) {
@@ -771,6 +781,7 @@ void Collision::Link(Edict* e) {
         if (was && !blocker) impl_->RemoveBlocker(it->second);
         if (!was && blocker) impl_->AddBlocker(it->second);
         impl_->entries[it->second] = std::move(entry);
+        if (was && blocker) impl_->MovedBlocker(it->second);
     } else {
         const size_t slot = impl_->entries.size();
         impl_->slots[e] = slot;
@@ -816,9 +827,22 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
     TraceState st;
     if (mins == Vec3{} && maxs == Vec3{}) impl_->TraceGrid(w, &st);
     else impl_->TraceWorld(w, &st);
-    for (size_t slot : impl_->Blockers()) {
-        const Impl::Entry& en = impl_->entries[slot];
-        if (!Overlaps(w.bounds_mn, w.bounds_mx, en.bounds.mn, en.bounds.mx)) continue;
+    const std::vector<size_t>& blockers = impl_->Blockers();
+    const Aabb* bounds = impl_->blockerBounds.data();
+#if defined(__SSE2__)
+    // The spare fourth lanes always overlap: the box's pads are 0.
+    const __m128 sweepMin = _mm_setr_ps(w.bounds_mn[0], w.bounds_mn[1], w.bounds_mn[2], -kHuge);
+    const __m128 sweepMax = _mm_setr_ps(w.bounds_mx[0], w.bounds_mx[1], w.bounds_mx[2], kHuge);
+#endif
+    for (size_t k = 0; k < blockers.size(); ++k) {
+#if defined(__SSE2__)
+        const __m128 below = _mm_cmple_ps(sweepMin, _mm_loadu_ps(bounds[k].mx));
+        const __m128 above = _mm_cmpge_ps(sweepMax, _mm_loadu_ps(bounds[k].mn));
+        if (_mm_movemask_ps(_mm_and_ps(below, above)) != 0xF) continue;
+#else
+        if (!Overlaps(w.bounds_mn, w.bounds_mx, bounds[k].mn, bounds[k].mx)) continue;
+#endif
+        const Impl::Entry& en = impl_->entries[blockers[k]];
         if (impl_->Skipped(en.e, flags, skip, en.kind)) continue;
         if (en.brush) {
             for (const Aabb& p : en.parts) st.Consider(w, p, en.e);
