@@ -69,8 +69,18 @@ int LoudestNearEnemy(CBot& bot) {
     for (int i = 1; i <= MaxClients(); ++i) {
         CBasePlayer* other = PlayerByNumber(i);
         if (!Qualifies(bot, other, false, teamPlay)) continue;
-        const int d = bot.DistanceToPlayer(i);
-        if (d > kHearingFactor * other->m_iWeaponVolume) continue;
+        const int64_t reach = kHearingFactor * other->m_iWeaponVolume;
+        if (reach < 0) continue;
+        // Asked twice per think of every bot about every player, and most are silent: one
+        // that is surely out of earshot (2 units spare for rounding) is left without the exact
+        // distance.
+        const Vec3 delta = other->pev->origin - bot.pev->origin;
+        const double far = static_cast<double>(reach) + 2.0;
+        if (static_cast<double>(delta.x) * delta.x + static_cast<double>(delta.y) * delta.y +
+                static_cast<double>(delta.z) * delta.z >= far * far)
+            continue;
+        const int d = bot.DistanceToEntity(other);
+        if (d > reach) continue;
         if (best == -1 || d < bestDistance) {
             best = i;
             bestDistance = d;
