@@ -88,11 +88,10 @@ inline int FloatText(char* text, float v) {
 // name, a blank and the value text, cut to 255 characters, into line (kLineSize characters).
 inline void Compose(char* line, const char* name, const char* value, int valueLength) {
     int n = 0;
-    if (name)
-        while (name[n] && n < kLineSize - 1) {
-            line[n] = name[n];
-            ++n;
-        }
+    if (name) {
+        n = static_cast<int>(strnlen(name, kLineSize - 1));
+        std::memcpy(line, name, static_cast<std::size_t>(n));
+    }
     if (n < kLineSize - 1) line[n++] = ' ';
     int take = valueLength < kLineSize - 1 - n ? valueLength : kLineSize - 1 - n;
     std::memcpy(line + n, value, static_cast<std::size_t>(take));
