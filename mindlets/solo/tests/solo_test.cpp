@@ -548,22 +548,27 @@ TEST_F(Solo, KeepsTheOldTurningSensesAndUnloadsWithItsLastUser) {
     EXPECT_FALSE(IsMapped(Mindlet("solo")));
 }
 
-// Solo binds 45 sensor exports: not the own player number, but the item pitch.
-class SoloBinding : public GameFolderTest {};
+// Solo binds 45 sensor exports: not the own player number, but the item pitch. Each game
+// gets a folder of its own.
+struct BindingCase {
+    const char* label;
+    const char* game;
+    bool loads;
+};
 
-TEST_F(SoloBinding, NeedsEverySensorButThePlayerNumber) {
-    const struct {
-        const char* game;
-        bool loads;
-    } cases[] = {{"fake_game_sensors_without_BOTEXP_PlayerNum", true},
-                 {"fake_game_sensors_without_BOTEXP_PitchToItem", false}};
-    for (const auto& c : cases) {
-        StageGame(c.game);
-        BoundMindlet solo;
-        EXPECT_EQ(solo.Load(Mindlet("solo")), c.loads) << c.game;
-        solo.Release();
-        ReleaseGame();
-    }
+class SoloBinding : public GameFolderTest, public ::testing::WithParamInterface<BindingCase> {};
+
+TEST_P(SoloBinding, NeedsEverySensorButThePlayerNumber) {
+    StageGame(GetParam().game);
+    BoundMindlet solo;
+    EXPECT_EQ(solo.Load(Mindlet("solo")), GetParam().loads);
+    solo.Release();
+    EXPECT_FALSE(IsMapped(Mindlet("solo")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SoloBinding,
+                         ::testing::Values(BindingCase{"WithoutPlayerNum", "fake_game_sensors_without_BOTEXP_PlayerNum", true},
+                                           BindingCase{"WithoutPitchToItem", "fake_game_sensors_without_BOTEXP_PitchToItem", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
