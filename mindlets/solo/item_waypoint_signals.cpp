@@ -79,7 +79,9 @@ void CSoloBehavior::WaypointSignals(SoloSignals& s) {
                                           m_iNow, 1500));
     s.goToWp = s.distanceToWp < 350 && std::fabs(s.pitchToWp) < 15.0f && !s.throughDoor && !s.giveUp;
     s.yawToWp3 = BOTEXP_YawToWaypoint(s.nearestWp);
-    s.edgeStall = s.edge && EdgePulse(m_bLongStill, m_bLongStillPrev, m_iLongStillStamp, s.notMoving > 550, m_iNow, 150);
+    // The pulse keeps its edge detector up to date in every pass, at an edge or not.
+    const bool longStill = EdgePulse(m_bLongStill, m_bLongStillPrev, m_iLongStillStamp, s.notMoving > 550, m_iNow, 150);
+    s.edgeStall = s.edge && longStill;
 }
 
 void CSoloBehavior::EdgeAndSpeedSignals(SoloSignals& s) {

@@ -444,6 +444,10 @@ const RuleCase kRuleCases[] = {
      {{1000, {}, {}},
       {2100, {}, {{R, 1040}}, {{"not-moving", "1100"}}},
       {2200, {}, {{R, 5000}, {T, 2}}, {{"edge-error", "203"}}}}},
+    // The stall began 200 ms before the edge came in view: its 150 ms pulse is over.
+    {"AStallBegunAwayFromTheEdgeIsOverWhenTheEdgeComes", {{"BOTEXP_IsMoving", 0}},
+     {{1000, {}, {}}, {2100, {}, {{R, 1040}}}, {2200, {}, {}},
+      {2300, DropOff(-1), {{R, 195 * 20}, {T, 2}}, {{"edge-error", "195"}}}}},
     {"StalledAtADropOffOnTheLeftTurnsWithoutALimit",
      With(DropOff(1), {{"BOTEXP_IsMoving", 0}}),
      {{1000, {}, {}}, {2100, {}, {}}, {2200, {}, {{R, -199 * 125}}, {{"edge-error", "-199"}}}}},
