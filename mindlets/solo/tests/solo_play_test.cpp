@@ -146,7 +146,16 @@ protected:
         std::vector<BotFigures> f(bots + 1);
         std::vector<Vec3> last(bots + 1), first(bots + 1);
         std::vector<bool> seen(bots + 1, false), wasAlive(bots + 1, false), riding(bots + 1, false);
-        std::map<int, bool> drawn;   // items lying in the world: shown or taken
+        // The items lying in the world (what players drop goes into weapon boxes): shown or
+        // taken.
+        std::map<int, bool> drawn;
+        for (int n = bots + 1; n < server_->EntityCount(); ++n) {
+            const Edict* e = server_->EntityOfIndex(n);
+            if (!e || e->free || e->v.owner) continue;
+            const char* c = e->v.className;
+            if (StartsWith(c, "weapon_") || StartsWith(c, "ammo_") || StartsWith(c, "item_"))
+                drawn[n] = !(e->v.effects & kEfNoDraw);
+        }
         server_->ClearOutput();
         size_t worldKills = 0;
         const double end = server_->Time() + seconds;
@@ -184,22 +193,17 @@ protected:
                 wasAlive[i] = alive;
             }
             worldKills = worldKillsNow;
-            for (int n = bots + 1; n < server_->EntityCount(); ++n) {
-                Edict* e = server_->EntityOfIndex(n);
-                if (!e || e->free) continue;
-                const char* c = e->v.className;
-                if (e->v.owner || !(StartsWith(c, "weapon_") || StartsWith(c, "ammo_") || StartsWith(c, "item_")))
-                    continue;
-                const bool shown = !(e->v.effects & kEfNoDraw);
-                auto it = drawn.find(n);
-                if (it != drawn.end() && it->second && !shown) {
+            for (auto& [n, wasShown] : drawn) {
+                const Edict* e = server_->EntityOfIndex(n);
+                const bool shown = e && !e->free && !(e->v.effects & kEfNoDraw);
+                if (wasShown && !shown) {
                     // the taker stands on it
                     int taker = 0;
                     for (int i = 1; i <= bots; ++i)
-                        if (Bot(i) && Flat(Bot(i)->v.origin, e->v.origin) < 64.0f) taker = i;
+                        if (Bot(i) && e && Flat(Bot(i)->v.origin, e->v.origin) < 64.0f) taker = i;
                     if (taker) ++f[taker].itemsTaken;
                 }
-                drawn[n] = shown;
+                wasShown = shown;
             }
         }
         // Log: "A<1><red>" killed "B<2><blue>" with "..."
