@@ -1,4 +1,4 @@
-// Bodies still to come: item knowledge, infopoint expiry, menus, cameras, tournaments, the
+// Bodies still to come: item knowledge, infopoint expiry, tournaments, the
 // module hosts and the player reports. Each does nothing yet; its callers already call it
 // where it belongs.
 #include "game/bot/later_parts.h"
@@ -17,19 +17,6 @@ void CBot::SendStatChanges() {}
 void CBasePlayer::SendMonitorUpdate() {}
 void CBasePlayer::SendStatChanges() {}
 void ReportPlayerPreThink(CBasePlayer*) {}
-
-// ---- in-game menus
-void CBotMenu::Show(CBasePlayer*) {}
-void NewBotMenu(CBasePlayer*, int, const char*, int) {}
-void FillMainMenu(CBotMenu*) {}
-void BotMenuSelect(CBasePlayer*, int) {}
-
-// ---- chase and free cameras
-void CChaseCam::SetTarget(CBasePlayer*) {}
-void CChaseCam::Stop() {}
-void CFreeCam::Stop() {}
-CChaseCam* CreateChaseCam(CBasePlayer*, CBasePlayer*) { return nullptr; }
-CFreeCam* CreateFreeCam(CBasePlayer*) { return nullptr; }
 
 // ---- tournaments
 CTournament* g_pTournament = nullptr;

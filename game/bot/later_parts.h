@@ -5,42 +5,6 @@
 
 class CBasePlayer;
 
-// ---- in-game menus -----------------------------------------------------------------------
-enum {
-    MENU_MAIN = 0,
-    MENU_WHICH_BOT = 1,
-    MENU_BOT_COMMAND = 2,
-    MENU_LOAD_MINDLET = 3,
-    MENU_REMOVE_BOT = 4,
-    MENU_FOLLOW = 5,
-    MENU_SKILL_ALL = 6,
-    MENU_SKILL_BOT = 7,
-};
-
-class CBotMenu {
-public:
-    void Show(CBasePlayer* player);
-};
-
-void NewBotMenu(CBasePlayer* player, int id, const char* title, int perPage);
-void FillMainMenu(CBotMenu* menu);
-void BotMenuSelect(CBasePlayer* player, int selection);
-
-// ---- cameras -----------------------------------------------------------------------------
-class CChaseCam {
-public:
-    void SetTarget(CBasePlayer* target);
-    void Stop();
-};
-
-class CFreeCam {
-public:
-    void Stop();
-};
-
-CChaseCam* CreateChaseCam(CBasePlayer* viewer, CBasePlayer* target);
-CFreeCam* CreateFreeCam(CBasePlayer* viewer);
-
 // ---- tournaments -------------------------------------------------------------------------
 class CTournament {
 public:

@@ -41,6 +41,9 @@ void FrameworkClientPrecache();
 // bots included, every frame.
 void FrameworkPlayerPreThink(CBasePlayer* player);
 
+// CBasePlayer's destructor: the player object is going (the framework frees its menu).
+void FrameworkPlayerDestroyed(CBasePlayer* player);
+
 // ServerDeactivate: before the map's entities are freed (the framework drops beams and item
 // lists that point at them).
 void FrameworkServerDeactivate();

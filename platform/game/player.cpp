@@ -58,6 +58,8 @@ CBasePlayer::CBasePlayer() {
     m_iShownMenu = 0;
 }
 
+CBasePlayer::~CBasePlayer() { FrameworkPlayerDestroyed(this); }
+
 void CBasePlayer::Precache() {}
 
 bool CBasePlayer::IsNetworkClient() { return g_engine->IsNetworkClient(edict()) != 0; }

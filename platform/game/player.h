@@ -29,6 +29,7 @@ enum : int { kHideWeapons = 0x1, kHideFlashlight = 0x2, kHideAll = 0x4, kHideHea
 class CBasePlayer : public CBaseEntity {
 public:
     CBasePlayer();
+    ~CBasePlayer() override;
 
     void OnSpawn() override;
     void Precache() override;

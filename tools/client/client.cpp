@@ -267,7 +267,11 @@ private:
                 menu_.clear();
             }
         } else if (name == "HudText" && !f.empty()) {
-            Show("[hud] ", str(0));
+            // A camera repeats its line on every frame: show it when it changes.
+            if (str(0) != hud_) {
+                hud_ = str(0);
+                Show("[hud] ", hud_);
+            }
         } else if ((name == "TextMsg" || name == "SayText") && !f.empty()) {
             // the text is the first string field
             for (const Field& x : f) {
@@ -289,6 +293,7 @@ private:
     int fd_;
     Movement move_;
     std::string menu_;
+    std::string hud_;   // the screen text last shown
 };
 
 }  // namespace
