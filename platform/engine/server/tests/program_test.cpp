@@ -260,7 +260,7 @@ TEST_F(ProgramTest, TerminalClientShowsWhatItReceivesAndSendsMovement) {
     ASSERT_TRUE(server.WaitFor("\n", 5000));
     std::string port = std::to_string(std::stoi(server.Output().substr(server.Output().find("127.0.0.1:") + 10)));
 
-    Program client({"--port", port, "Ada", "Lovelace"}, ShippedGameDir() + "/trevik-client");
+    Program client({"--raw", "--port", port, "Ada", "Lovelace"}, ShippedGameDir() + "/trevik-client");
     ASSERT_TRUE(client.WaitFor("Joined as player 1.")) << client.Output();
     client.Send("testgame_msg\nno_such_thing\n/look yaw 90\n/move forward\n/frobnicate\n");
     EXPECT_TRUE(client.WaitFor("[TestMsg] byte 200 char -5 short -1234 long 123456789 float 1.5 coord 2.25 string "
