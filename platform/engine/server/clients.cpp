@@ -220,6 +220,10 @@ void ServerImpl::PlayerMoveFor(Edict* e, const MoveCommand& move) {
         e->v.fixAngle = 0;
         e->v.viewAngles = e->v.angles;
         slot.link->Angles(e->v.angles);
+        slot.stateAsked = true;
+    }
+    if (slot.stateAsked && slot.link && !gone()) {
+        slot.stateAsked = false;
         SendPlayerState(index);
     }
 }
@@ -228,6 +232,12 @@ void ServerImpl::SendMessageTo(int index, const ReceivedMessage& m) {
     if (!IsClientIndex(index)) return;
     ClientSlot& c = clients[static_cast<size_t>(index)];
     if (c.active && c.link) c.link->Message(m);
+}
+
+void ServerImpl::AskPlayerState(int index) {
+    if (!IsClientIndex(index) || !clients[static_cast<size_t>(index)].active) return;
+    if (mapActive) clients[static_cast<size_t>(index)].stateAsked = true;
+    else SendPlayerState(index);   // nobody moves without a map
 }
 
 void ServerImpl::SendPlayerState(int index) {

@@ -196,7 +196,7 @@ void NetServer::HandleLine(ServerImpl* server, Peer* peer, const std::string& li
         m.buttons = static_cast<uint16_t>(buttons);
         m.impulse = static_cast<uint8_t>(impulse);
     } else if (verb == "where" && rest.empty()) {
-        server->SendPlayerState(peer->index);
+        server->AskPlayerState(peer->index);
     } else if (verb == "bye") {
         server->PrintLine("Client \"" + peer->name + "\" left");
         server->DisconnectClient(peer->index, "left");

@@ -5,7 +5,7 @@
 //   cmd LINE                         a client command line ("say hi", "menuselect 3")
 //   move PITCH YAW ROLL FORWARD SIDE UP BUTTONS [IMPULSE]
 //                                    the movement sent with every frame until the next move
-//   where                            asks for a state line
+//   where                            asks for a state line (sent after the player's next move)
 //   bye                              leave
 // Server to client:
 //   welcome INDEX                    joined as player INDEX

@@ -52,6 +52,7 @@ struct ClientSlot {
     ClientLink* link = nullptr;   // humans only
     char info[kInfoBufferSize] = {};
     MoveCommand move;             // a human's latest movement
+    bool stateAsked = false;      // a human's client waits for its state line
     int viewEntity = 0;
 };
 
@@ -138,7 +139,9 @@ struct ServerImpl {
     // `name`, or "(N)name" cut to the name limit when another client than `self` has it.
     std::string UniqueName(const std::string& name, int self) const;
     void SendMessageTo(int index, const ReceivedMessage& message);
-    // The player's place to its own client (asked for, or when the game turned it).
+    // The player's place to its own client: when asked, after the player's next move (so that
+    // it holds the angles the client sent before), and when the game turned the player.
+    void AskPlayerState(int index);
     void SendPlayerState(int index);
     // Names that changed since the last call, to every human client.
     void SendPlayerNames();
