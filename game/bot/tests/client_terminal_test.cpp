@@ -171,7 +171,7 @@ TEST(ClientTerminal, APersonCommandsBotsFromTheMenuAndFollowsOne) {
     client.Type("/fire\n");
     ASSERT_TRUE(client.Expect("(Bot 2) [Health 100]")) << client.Seen();
     client.Type("bot chasecam off\n");
-    ASSERT_TRUE(client.Expect("[view] seeing through entity 10")) << client.Seen();
+    ASSERT_TRUE(client.Expect("You see through your own eyes.")) << client.Seen();
     // The camera said the same line on every frame; the person read it once.
     EXPECT_EQ(client.Count("(Bot 2) [Health 100]"), 1u) << client.Seen();
 
