@@ -10,6 +10,7 @@
 #include "game/bot/bot_names.h"
 #include "game/bot/later_parts.h"
 #include "game/bot/players.h"
+#include "game/bot/tournament/tournament.h"
 #include "game/bot/utilities.h"
 #include "platform/game/cbase.h"
 

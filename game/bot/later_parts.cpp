@@ -1,5 +1,5 @@
-// Bodies still to come: item knowledge, infopoint expiry, menus, cameras, tournaments, the
-// module hosts and the player reports. Each does nothing yet; its callers already call it
+// Bodies still to come: item knowledge, infopoint expiry, menus, cameras, the module
+// hosts and the player reports. Each does nothing yet; its callers already call it
 // where it belongs.
 #include "game/bot/later_parts.h"
 
@@ -30,10 +30,6 @@ void CChaseCam::Stop() {}
 void CFreeCam::Stop() {}
 CChaseCam* CreateChaseCam(CBasePlayer*, CBasePlayer*) { return nullptr; }
 CFreeCam* CreateFreeCam(CBasePlayer*) { return nullptr; }
-
-// ---- tournaments
-CTournament* g_pTournament = nullptr;
-CTournament::CTournament(const char*, const char*, const char*, const char*) {}
 
 // ---- module hosts, control polling, debug signals
 CVoskStatHost* g_pVoskStatHost = nullptr;

@@ -41,14 +41,6 @@ public:
 CChaseCam* CreateChaseCam(CBasePlayer* viewer, CBasePlayer* target);
 CFreeCam* CreateFreeCam(CBasePlayer* viewer);
 
-// ---- tournaments -------------------------------------------------------------------------
-class CTournament {
-public:
-    CTournament(const char* team1, const char* mindlet1, const char* team2, const char* mindlet2);
-};
-
-extern CTournament* g_pTournament;
-
 // ---- module hosts ------------------------------------------------------------------------
 class CVoskStatHost {
 public:
