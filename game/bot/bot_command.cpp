@@ -12,6 +12,7 @@
 #include "game/bot/later_parts.h"
 #include "game/bot/menus/bot_menu.h"
 #include "game/bot/players.h"
+#include "game/bot/tournament/tournament.h"
 #include "game/bot/utilities.h"
 #include "platform/game/cbase.h"
 

@@ -1,5 +1,5 @@
-// Bodies still to come: item knowledge, infopoint expiry, tournaments, the
-// module hosts and the player reports. Each does nothing yet; its callers already call it
+// Bodies still to come: item knowledge, infopoint expiry, the module hosts and the player
+// reports. Each does nothing yet; its callers already call it
 // where it belongs.
 #include "game/bot/later_parts.h"
 
@@ -18,9 +18,6 @@ void CBasePlayer::SendMonitorUpdate() {}
 void CBasePlayer::SendStatChanges() {}
 void ReportPlayerPreThink(CBasePlayer*) {}
 
-// ---- tournaments
-CTournament* g_pTournament = nullptr;
-CTournament::CTournament(const char*, const char*, const char*, const char*) {}
 
 // ---- module hosts, control polling, debug signals
 CVoskStatHost* g_pVoskStatHost = nullptr;

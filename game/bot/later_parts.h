@@ -5,13 +5,6 @@
 
 class CBasePlayer;
 
-// ---- tournaments -------------------------------------------------------------------------
-class CTournament {
-public:
-    CTournament(const char* team1, const char* mindlet1, const char* team2, const char* mindlet2);
-};
-
-extern CTournament* g_pTournament;
 
 // ---- module hosts ------------------------------------------------------------------------
 class CVoskStatHost {
