@@ -245,7 +245,10 @@ void Client::ShowAsFields(const std::string& name, const Fields& f) {
     if (name == "ShowMenu" && f.size() >= 4) {
         menu_ += str(3);
         if (std::atoi(str(2).c_str()) == 0) {
-            std::printf("[menu] (answer with \"menuselect N\")\n%s", menu_.c_str());
+            // Key 0 answers as selection 10; "menuselect 0" would name no entry.
+            const bool keyZero = (std::atoi(str(0).c_str()) & 512) != 0;
+            std::printf("[menu] (answer with \"menuselect N\"%s)\n%s",
+                        keyZero ? "; for 0 type \"menuselect 10\"" : "", menu_.c_str());
             if (menu_.empty() || menu_.back() != '\n') std::printf("\n");
             menu_.clear();
         }

@@ -140,14 +140,16 @@ TEST(ClientTerminal, APersonCommandsBotsFromTheMenuAndFollowsOne) {
     ASSERT_TRUE(client.Expect("Joined as player 10.")) << client.Seen();
 
     client.Type("bot menu\n");
-    ASSERT_TRUE(client.Expect("[menu]")) << client.Seen();
+    ASSERT_TRUE(client.Expect("[menu] (answer with \"menuselect N\")")) << client.Seen();
     ASSERT_TRUE(client.Expect("Select an action:")) << client.Seen();
     ASSERT_TRUE(client.Expect("1. Add a bot")) << client.Seen();
     ASSERT_TRUE(client.Expect("8. Remove a bot")) << client.Seen();
     client.Type("menuselect 1\n");   // a tenth bot, player 11
 
     // Ten bots do not fit one page: key 0 shows the second, which holds the newest.
+    // The person is told which line answers key 0.
     client.Type("bot menu\nmenuselect 8\n");
+    ASSERT_TRUE(client.Expect("[menu] (answer with \"menuselect N\"; for 0 type \"menuselect 10\")")) << client.Seen();
     ASSERT_TRUE(client.Expect("Remove which bot?")) << client.Seen();
     ASSERT_TRUE(client.Expect("9. ")) << client.Seen();
     ASSERT_TRUE(client.Expect("0. More...")) << client.Seen();
