@@ -38,7 +38,7 @@ const char* const kHelp =
     "  /goto X Y                               walk straight to the map point X Y\n"
     "  /fire  /fire2  /jump  /use  /reload     press the button briefly\n"
     "  /duck                                   hold or let go of duck\n"
-    "  /hold fire|fire2|use                    keep a button pressed until /stop\n"
+    "  /hold fire|fire2|use|jump|reload        keep a button pressed until /stop\n"
     "  /where                                  your position, facing, health, armour, weapon\n"
     "  /scores                                 everyone's frags and deaths\n"
     "  /status                                 show the movement being sent\n"
