@@ -25,8 +25,10 @@ CBasePlayer* PlayerByIndex(int index) {
     if (index < 1 || index > g_globals->maxClients) return nullptr;
     Edict* e = g_engine->EntityOfIndex(index);
     if (!e || e->free) return nullptr;
+    // Asked for every player many times per bot and frame: the virtual test costs far less than
+    // a dynamic cast across libraries, which compares type names.
     CBaseEntity* object = CBaseEntity::Instance(e);
-    return object ? dynamic_cast<CBasePlayer*>(object) : nullptr;
+    return object && object->IsPlayer() ? static_cast<CBasePlayer*>(object) : nullptr;
 }
 
 void TraceLine(const Vec3& start, const Vec3& end, int flags, Edict* skip, TraceResult* out) {
