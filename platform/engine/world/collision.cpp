@@ -779,6 +779,8 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
     if (mins == Vec3{} && maxs == Vec3{}) impl_->TraceGrid(w, &st);
     else impl_->TraceWorld(w, &st);
     for (const Impl::Entry& en : impl_->entries) {
+        // Items and other passive entities are most of the list and never stop a trace.
+        if (en.kind != Impl::kBlocker) continue;
         if (!Overlaps(w.bounds_mn, w.bounds_mx, en.bounds.mn, en.bounds.mx)) continue;
         if (impl_->Skipped(en.e, flags, skip, en.kind)) continue;
         if (en.brush) {
