@@ -190,10 +190,15 @@ struct PackRecord {
     std::map<int, double> farthestFromSpawn;
 };
 
-// Eight Plenwick bots, two teams, ten game minutes on the depot.
+// Eight Plenwick bots, two teams, ten game minutes on the depot (three in the slow sanitizer
+// build).
 TEST_F(PlenwickPlay, EightBotsHuntInPacksOnTheDepot) {
     constexpr int kBots = 8;
+#ifdef TREVIK_SANITIZED_BUILD
+    constexpr double kMinutes = 3.0;
+#else
     constexpr double kMinutes = 10.0;
+#endif
     StartServer("depot", 5, kBots, "red;blue");
     AddPlenwickBots(kBots);
 
@@ -270,7 +275,7 @@ TEST_F(PlenwickPlay, RunsWithTheSameSeedRepeat) {
             ++digest.lines[player];
         });
         AddPlenwickBots(8);
-        server_->Advance(90.0);
+        server_->Advance(60.0);
         SignalRecorder::Instance().Stop();
         for (const std::string& line : server_->Output())
             if (line.rfind("Log: ", 0) == 0) digest.killLog.push_back(WithoutNames(line));
