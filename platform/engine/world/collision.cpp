@@ -334,7 +334,20 @@ struct Collision::Impl {
         std::vector<Aabb> parts;   // absolute brush boxes
     };
     std::vector<Entry> entries;
+    // The bounds of each entry that can stop a trace, at the entry's index (an empty box for the
+    // others): traces walk this small array, not the entries.
+    std::vector<Aabb> blockerBounds;
     std::unordered_map<const Edict*, size_t> slots;
+
+    static Aabb BlockerBoundsOf(const Entry& entry) {
+        if (entry.kind == kBlocker) return entry.bounds;
+        Aabb none;
+        for (int a = 0; a < 3; ++a) {
+            none.mn[a] = kHuge;
+            none.mx[a] = -kHuge;
+        }
+        return none;
+    }
 
     void Build(int node, int first, int count, int depth = 0) {
         Node& n = nodes[node];
@@ -735,12 +748,15 @@ void Collision::Link(Edict* e) {
             }
         }
     }
+    const Aabb blocker = Impl::BlockerBoundsOf(entry);
     auto it = impl_->slots.find(e);
     if (it != impl_->slots.end()) {
         impl_->entries[it->second] = std::move(entry);
+        impl_->blockerBounds[it->second] = blocker;
     } else {
         impl_->slots[e] = impl_->entries.size();
         impl_->entries.push_back(std::move(entry));
+        impl_->blockerBounds.push_back(blocker);
     }
 }
 
@@ -751,9 +767,11 @@ void Collision::Unlink(Edict* e) {
     impl_->slots.erase(it);
     if (slot + 1 != impl_->entries.size()) {
         impl_->entries[slot] = std::move(impl_->entries.back());
+        impl_->blockerBounds[slot] = impl_->blockerBounds.back();
         impl_->slots[impl_->entries[slot].e] = slot;
     }
     impl_->entries.pop_back();
+    impl_->blockerBounds.pop_back();
 }
 
 void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, const Vec3& maxs,
@@ -778,8 +796,11 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
     TraceState st;
     if (mins == Vec3{} && maxs == Vec3{}) impl_->TraceGrid(w, &st);
     else impl_->TraceWorld(w, &st);
-    for (const Impl::Entry& en : impl_->entries) {
-        if (!Overlaps(w.bounds_mn, w.bounds_mx, en.bounds.mn, en.bounds.mx)) continue;
+    const size_t linked = impl_->blockerBounds.size();
+    for (size_t i = 0; i < linked; ++i) {
+        const Aabb& bounds = impl_->blockerBounds[i];
+        if (!Overlaps(w.bounds_mn, w.bounds_mx, bounds.mn, bounds.mx)) continue;
+        const Impl::Entry& en = impl_->entries[i];
         if (impl_->Skipped(en.e, flags, skip, en.kind)) continue;
         if (en.brush) {
             for (const Aabb& p : en.parts) st.Consider(w, p, en.e);
