@@ -112,7 +112,7 @@ void ExpectAngles(const std::vector<double>& got, const std::vector<double>& wan
 using Sweeps = FakeWorld;
 
 // One ray at centre - half width, then the whole angles from its truncation, in steps, below
-// centre + half width.
+// centre + half width; the first of those is not traced again when it is the same ray.
 TEST_F(Sweeps, CastTheAnglesOfTheFan) {
     CBot* bot = NewBot(1);
     const struct {
@@ -122,14 +122,14 @@ TEST_F(Sweeps, CastTheAnglesOfTheFan) {
     } cases[] = {
         {10, 0, 5, {10}},
         {10.5f, 0, 5, {10.5, 10}},
-        {0, 20, 8, {-20, -20, -12, -4, 4, 12}},
-        {40, 20, 8, {20, 20, 28, 36, 44, 52}},
-        {-40, 20, 8, {-60, -60, -52, -44, -36, -28}},
+        {0, 20, 8, {-20, -12, -4, 4, 12}},
+        {40, 20, 8, {20, 28, 36, 44, 52}},
+        {-40, 20, 8, {-60, -52, -44, -36, -28}},
         {10, -5, 5, {15}},                     // a negative half width: only the first
         {-0.5f, 2, 1, {-2.5, -2, -1, 0, 1}},   // cut toward zero, not down
         {0.5f, 2, 0, {-1.5, -1, 0, 1, 2}},     // a step below 1 counts as 1
         {0.5f, 2, -7, {-1.5, -1, 0, 1, 2}},
-        {170, 20, 15, {150, 150, 165, 180}},
+        {170, 20, 15, {150, 165, 180}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.centre) + " " + std::to_string(c.halfWidth) + " " + std::to_string(c.step));
@@ -144,11 +144,11 @@ TEST_F(Sweeps, NeverCastMoreThanSevenHundredAndTwentyOneRays) {
         int halfWidth, step;
         size_t rays;
     } cases[] = {
-        {0, 360, 1, 721},
-        {0, 1000, 1, 721},            // the half width is cut at a full turn
-        {0, INT_MAX, 1, 721},         // no overflow on the way
-        {400.5f, 360, 1, 721},        // 721 whole angles below the end: still 721 rays
-        {0, 360, INT_MAX, 2},         // one step beyond the end
+        {0, 360, 1, 720},             // -360 .. 359, the whole first angle traced once
+        {0, 1000, 1, 720},            // the half width is cut at a full turn
+        {0, INT_MAX, 1, 720},         // no overflow on the way
+        {400.5f, 360, 1, 721},        // 40.5, then 721 whole angles below the end: cut at 721
+        {0.5f, 360, INT_MAX, 2},      // one step beyond the end
         {1e30f, 20, 8, 1},            // far beyond int: the first ray only
         {-1e30f, 20, 8, 1},
         {NAN, 20, 8, 0},              // no angle at all: nothing to trace
@@ -178,9 +178,9 @@ TEST_F(Sweeps, FixedFansAndTheirBeamRays) {
         std::vector<double> rays;
         double beamRay;
     } cases[] = {
-        {&CBot::GetLeftDistance, &CBot::m_bLeftBeam, {20, 20, 28, 36, 44, 52}, 60},
-        {&CBot::GetRightDistance, &CBot::m_bRightBeam, {-60, -60, -52, -44, -36, -28}, -60},
-        {&CBot::GetCenterDistance, &CBot::m_bCenterBeam, {-20, -20, -12, -4, 4, 12}, 0},
+        {&CBot::GetLeftDistance, &CBot::m_bLeftBeam, {20, 28, 36, 44, 52}, 60},
+        {&CBot::GetRightDistance, &CBot::m_bRightBeam, {-60, -52, -44, -36, -28}, -60},
+        {&CBot::GetCenterDistance, &CBot::m_bCenterBeam, {-20, -12, -4, 4, 12}, 0},
     };
     for (const auto& c : cases) {
         bot->m_bDebug = 0;
