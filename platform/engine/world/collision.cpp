@@ -332,21 +332,40 @@ struct Collision::Impl {
         Kind kind;
         bool brush;                // stops by the boxes below rather than by `bounds`
         std::vector<Aabb> parts;   // absolute brush boxes
+        int blocker = -1;          // its place in blockerBounds, -1 for an entry that stops nothing
     };
     std::vector<Entry> entries;
-    // The bounds of each entry that can stop a trace, at the entry's index (an empty box for the
-    // others): traces walk this small array, not the entries.
+    // The bounds of the entries that can stop a trace, with the index of each entry: traces
+    // walk this small array, not the entries.
     std::vector<Aabb> blockerBounds;
+    std::vector<size_t> blockerEntries;
     std::unordered_map<const Edict*, size_t> slots;
 
-    static Aabb BlockerBoundsOf(const Entry& entry) {
-        if (entry.kind == kBlocker) return entry.bounds;
-        Aabb none;
-        for (int a = 0; a < 3; ++a) {
-            none.mn[a] = kHuge;
-            none.mx[a] = -kHuge;
+    // Keeps entry `index`'s place among the blockers in step with its kind and bounds.
+    void PlaceBlocker(size_t index) {
+        Entry& entry = entries[index];
+        if (entry.kind == kBlocker) {
+            if (entry.blocker < 0) {
+                entry.blocker = static_cast<int>(blockerBounds.size());
+                blockerBounds.push_back(entry.bounds);
+                blockerEntries.push_back(index);
+            } else {
+                blockerBounds[static_cast<size_t>(entry.blocker)] = entry.bounds;
+            }
+        } else if (entry.blocker >= 0) {
+            DropBlocker(entry.blocker);
+            entry.blocker = -1;
         }
-        return none;
+    }
+    void DropBlocker(int place) {
+        const size_t at = static_cast<size_t>(place);
+        if (at + 1 != blockerBounds.size()) {
+            blockerBounds[at] = blockerBounds.back();
+            blockerEntries[at] = blockerEntries.back();
+            entries[blockerEntries[at]].blocker = place;
+        }
+        blockerBounds.pop_back();
+        blockerEntries.pop_back();
     }
 
     void Build(int node, int first, int count, int depth = 0) {
@@ -748,16 +767,18 @@ void Collision::Link(Edict* e) {
             }
         }
     }
-    const Aabb blocker = Impl::BlockerBoundsOf(entry);
     auto it = impl_->slots.find(e);
+    size_t index;
     if (it != impl_->slots.end()) {
-        impl_->entries[it->second] = std::move(entry);
-        impl_->blockerBounds[it->second] = blocker;
+        index = it->second;
+        entry.blocker = impl_->entries[index].blocker;
+        impl_->entries[index] = std::move(entry);
     } else {
-        impl_->slots[e] = impl_->entries.size();
+        index = impl_->entries.size();
+        impl_->slots[e] = index;
         impl_->entries.push_back(std::move(entry));
-        impl_->blockerBounds.push_back(blocker);
     }
+    impl_->PlaceBlocker(index);
 }
 
 void Collision::Unlink(Edict* e) {
@@ -765,13 +786,14 @@ void Collision::Unlink(Edict* e) {
     if (it == impl_->slots.end()) return;
     size_t slot = it->second;
     impl_->slots.erase(it);
+    if (impl_->entries[slot].blocker >= 0) impl_->DropBlocker(impl_->entries[slot].blocker);
     if (slot + 1 != impl_->entries.size()) {
         impl_->entries[slot] = std::move(impl_->entries.back());
-        impl_->blockerBounds[slot] = impl_->blockerBounds.back();
         impl_->slots[impl_->entries[slot].e] = slot;
+        const int moved = impl_->entries[slot].blocker;
+        if (moved >= 0) impl_->blockerEntries[static_cast<size_t>(moved)] = slot;
     }
     impl_->entries.pop_back();
-    impl_->blockerBounds.pop_back();
 }
 
 void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, const Vec3& maxs,
@@ -796,11 +818,11 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
     TraceState st;
     if (mins == Vec3{} && maxs == Vec3{}) impl_->TraceGrid(w, &st);
     else impl_->TraceWorld(w, &st);
-    const size_t linked = impl_->blockerBounds.size();
-    for (size_t i = 0; i < linked; ++i) {
+    const size_t blockers = impl_->blockerBounds.size();
+    for (size_t i = 0; i < blockers; ++i) {
         const Aabb& bounds = impl_->blockerBounds[i];
         if (!Overlaps(w.bounds_mn, w.bounds_mx, bounds.mn, bounds.mx)) continue;
-        const Impl::Entry& en = impl_->entries[i];
+        const Impl::Entry& en = impl_->entries[impl_->blockerEntries[i]];
         if (impl_->Skipped(en.e, flags, skip, en.kind)) continue;
         if (en.brush) {
             for (const Aabb& p : en.parts) st.Consider(w, p, en.e);

@@ -275,12 +275,16 @@ TEST(Collision, RaysMeetExactlyTheEntitiesStillLinkedAsBlockers) {
         return tr.hit;
     };
     w.collision().Unlink(players[0]);
+    Edict* elsewhere = w.AddPlayer(Vec3{300, 300, 0});   // takes the place the last entry left
     w.collision().Unlink(players[3]);
     players[4]->v.solid = kSolidTrigger;
     w.Relink(players[4]);
     w.Relink(players[0]);
     const Edict* const want[] = {players[0], players[1], players[2], nullptr, nullptr, players[5]};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(hitAt(i), want[i]) << i;
+    TraceResult tr;
+    w.collision().TraceLine(Vec3{300, 200, 40}, Vec3{300, 400, 40}, 0, nullptr, &tr);
+    EXPECT_EQ(tr.hit, elsewhere);
     players[4]->v.solid = kSolidSlideBox;
     w.Relink(players[4]);
     EXPECT_EQ(hitAt(4), players[4]);
