@@ -196,6 +196,21 @@ TEST_F(Items, TheNearestVisibleItemOfAType) {
     EXPECT_EQ(BOTEXP_NearestItem(7), -1);
 }
 
+// The handgun lies straight along the x axis from the hall spot: the cone's edge is the view
+// yaw itself.
+TEST_F(Items, AnItemExactlySixtyDegreesOffIsStillSeen) {
+    Start("depot", 1);
+    const struct {
+        float yaw;
+        bool seen;
+    } cases[] = {{60, true}, {60.1f, false}, {300, true}, {299.9f, false}, {-60, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.yaw);
+        CBot* bot = ScanAt(kHall, c.yaw);
+        EXPECT_EQ(ClassOf(bot, ITEMTYPE_WEAPON, BOTEXP_NearestItem(ITEMTYPE_WEAPON)) == "weapon_9mmhandgun", c.seen);
+    }
+}
+
 // Measures go to the entity as it stands now or to the place it was listed at, by type: after
 // the scan every listed thing moves 40 units, and only the entity measures follow.
 TEST_F(Items, MeasuresFollowTheEntityOrStayWhereItWasListed) {
