@@ -1,6 +1,5 @@
 // Bodies still to come: menus, cameras, tournaments, the module hosts and the player
-// reports. Each does nothing yet; its callers already call it
-// where it belongs.
+// reports. Each does nothing yet; its callers already call it where it belongs.
 #include "game/bot/later_parts.h"
 
 #include "game/bot/bot.h"

@@ -26,6 +26,34 @@ bool SameTeamAs(CBot& bot, CBasePlayer* other) {
     return TeamsMatch(RulesTeamName(&bot), RulesTeamName(other));
 }
 
+// The direction to a living, drawn player with the bot's aim jitter, drawn anew when due.
+float JitteredYaw(CBot& bot, CBasePlayer* target) {
+    const double now = GameTime();
+    if (now >= bot.m_flNextJitterTime) {
+        int h = (100 - static_cast<int>(bot.m_iSkill)) / 2;
+        if (h < 0) h = 0;
+        const float spread = static_cast<float>(h);
+        // one draw after the other: x, y, z
+        const float x = g_engine->RandomFloat(-spread, spread);
+        const float y = g_engine->RandomFloat(-spread, spread);
+        const float z = g_engine->RandomFloat(-spread, spread);
+        bot.m_vecAimJitter = Vec3(x, y, z);
+        bot.m_flNextJitterTime = static_cast<float>(now + kJitterInterval);
+    }
+    return bot.YawToPoint(target->pev->origin + bot.m_vecAimJitter);
+}
+
+float YawTo(CBot& bot, CBasePlayer* target) {
+    return target && !DeadOrHidden(target) ? JitteredYaw(bot, target) : 0.0f;
+}
+
+bool Sees(CBot& bot, CBasePlayer* target) {
+    if (std::fabs(YawTo(bot, target)) > kHalfViewCone) return false;
+    if (!target || DeadOrHidden(target)) return false;
+    if (!bot.IsVisible(target)) return false;
+    return target->IsAlive();
+}
+
 // The players the bot counts as enemies (every other player; in team play not its team)
 // or as teammates (in team play only).
 bool Qualifies(CBot& bot, CBasePlayer* other, bool teammates, bool teamPlay) {
@@ -35,14 +63,18 @@ bool Qualifies(CBot& bot, CBasePlayer* other, bool teammates, bool teamPlay) {
 }
 
 // The nearest visible player of the kind; the lower number of equal distances; -1 for none.
+// A player no nearer than the best so far cannot win, so its sight is not traced, unless
+// asking might still draw the aim jitter that is due.
 int NearestVisible(CBot& bot, bool teammates) {
     const bool teamPlay = TeamPlay();
     if (teammates && !teamPlay) return -1;
     int best = -1, bestDistance = 0;
     for (int i = 1; i <= MaxClients(); ++i) {
-        if (!Qualifies(bot, PlayerByNumber(i), teammates, teamPlay)) continue;
-        if (!bot.IsPlayerVisible(i)) continue;
-        const int d = bot.DistanceToPlayer(i);
+        CBasePlayer* other = PlayerByNumber(i);
+        if (!Qualifies(bot, other, teammates, teamPlay)) continue;
+        const int d = bot.DistanceToEntity(other);
+        if (best != -1 && d >= bestDistance && GameTime() < bot.m_flNextJitterTime) continue;
+        if (!Sees(bot, other)) continue;
         if (best == -1 || d < bestDistance) {
             best = i;
             bestDistance = d;
@@ -58,7 +90,7 @@ int LoudestNearEnemy(CBot& bot) {
     for (int i = 1; i <= MaxClients(); ++i) {
         CBasePlayer* other = PlayerByNumber(i);
         if (!Qualifies(bot, other, false, teamPlay)) continue;
-        const int d = bot.DistanceToPlayer(i);
+        const int d = bot.DistanceToEntity(other);
         if (d > kHearingFactor * other->m_iWeaponVolume) continue;
         if (best == -1 || d < bestDistance) {
             best = i;
@@ -73,21 +105,7 @@ int LoudestNearEnemy(CBot& bot) {
 // The aim jitter is one offset per bot in world units, drawn at most every half second by
 // the first call that finds it due, so a poor bot aims loosely at whoever it looks at.
 float CBot::YawToPlayer(int player) {
-    CBasePlayer* target = PlayerByNumber(player);
-    if (!target || DeadOrHidden(target)) return 0.0f;
-    const double now = GameTime();
-    if (now >= m_flNextJitterTime) {
-        int h = (100 - static_cast<int>(m_iSkill)) / 2;
-        if (h < 0) h = 0;
-        const float spread = static_cast<float>(h);
-        // one draw after the other: x, y, z
-        const float x = g_engine->RandomFloat(-spread, spread);
-        const float y = g_engine->RandomFloat(-spread, spread);
-        const float z = g_engine->RandomFloat(-spread, spread);
-        m_vecAimJitter = Vec3(x, y, z);
-        m_flNextJitterTime = static_cast<float>(now + kJitterInterval);
-    }
-    return YawToPoint(target->pev->origin + m_vecAimJitter);
+    return YawTo(*this, PlayerByNumber(player));
 }
 
 // No jitter here, and a dead or hidden player is answered like any other.
@@ -102,11 +120,7 @@ int CBot::DistanceToPlayer(int player) {
 }
 
 bool CBot::IsPlayerVisible(int player) {
-    if (std::fabs(YawToPlayer(player)) > kHalfViewCone) return false;
-    CBasePlayer* target = PlayerByNumber(player);
-    if (!target || DeadOrHidden(target)) return false;
-    if (!IsVisible(target)) return false;
-    return target->IsAlive();
+    return Sees(*this, PlayerByNumber(player));
 }
 
 int CBot::NearestVisEnemyNum() { return NearestVisible(*this, false); }
