@@ -1,5 +1,4 @@
 // Helpers over the engine's services.
-#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -151,12 +150,22 @@ void RadiusDamage(const Vec3& origin, EntVars* inflictor, EntVars* attacker, flo
     }
 }
 
+namespace {
+
+// ASCII folding, what the C library's tolower does in the "C" locale the server runs in, as a
+// plain comparison: team names and ammunition names are compared for every player in every
+// sensor loop.
+inline unsigned char FoldCase(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+
+}  // namespace
+
 bool EqualNoCase(const char* a, const char* b) {
     if (!a || !b) return false;
     for (; *a && *b; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b)))
-            return false;
+        if (FoldCase(*a) != FoldCase(*b)) return false;
     }
     return *a == *b;
 }
