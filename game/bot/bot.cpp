@@ -86,6 +86,7 @@ CBot::~CBot() {
     UnloadMindlet();
     // Beams of this map outlive the bot otherwise, pointing at an empty slot.
     RemoveDebugBeams();
+    ReleasePointMarkers();
     if (g_pCurrentBot == this) g_pCurrentBot = nullptr;
 }
 

@@ -58,7 +58,8 @@ public:
     void ApplyUse(unsigned char b);
     void HandleMessage();
 
-    // ---- steps whose bodies are in later_parts.cpp
+    // ---- steps of the think cycle: the item scan (perception/items.cpp), the upkeep of the
+    // points (perception/points.cpp), the reports (later_parts.cpp)
     void ScanItems();
     void ExpireInfopoints();
     void SendMonitorUpdate();
@@ -73,15 +74,28 @@ public:
     int GetY();
     int GetZ();
 
-    // ---- sensor operations whose bodies are still to come (sensor_operations_later.cpp)
-    // Vision rays.
+    // ---- what the bot perceives (perception/)
+    // Vision rays (rays.cpp). A ray's offset is positive to the bot's left.
+    int CastVisionRay(float yawOffset, int range, CBeam* beam);
+    int CastVisionRayPitched(float yawOffset, float pitch, int range, CBeam* beam);
     int GetVisionDistance(float yawOffset, int range);
     int GetVisionDistanceWithPitch(float yawOffset, float pitch, int range);
     int VisionSweep(float centre, int range, int halfWidth, int step);
+    int GetVisionSweepDistance(float centre, int range, int halfWidth, int step);
     int GetLeftDistance(int range);
     int GetRightDistance(int range);
     int GetCenterDistance(int range);
-    // Players.
+    // Directions, distances and line of sight to things (geometry.cpp). A yaw is positive when
+    // the target lies to the bot's right, a pitch when it lies above the view.
+    float YawToEntity(CBaseEntity* entity);
+    float YawToPoint(const Vec3& point);
+    float PitchToEntity(CBaseEntity* entity);
+    float PitchToPoint(const Vec3& point);
+    int DistanceToEntity(CBaseEntity* entity);
+    int DistanceToPoint(const Vec3& point);
+    bool CanSeeEntity(CBaseEntity* entity);
+    bool CanSeePoint(const Vec3& point);
+    // Players (other_players.cpp).
     float YawToPlayer(int player);
     float PitchToPlayer(int player);
     int DistanceToPlayer(int player);
@@ -91,8 +105,11 @@ public:
     bool IsFriend(int player);
     float YawToEnemySound();
     int DistanceToEnemySound();
-    // Items and weapons.
+    // Items (items.cpp) and weapons (weapon_knowledge.cpp).
     int NearestItem(int type);
+    int NearestVisibleEntity(const CItemList& list);
+    int NearestVisiblePosition(const CItemList& list);
+    int NearestLadder(const CItemList& list);
     float YawToItem(int type, int index);
     int DistanceToItem(int type, int index);
     float PitchToItem(int type, int index);
@@ -102,7 +119,7 @@ public:
     int PrimaryAmmoInStock(int weapon);
     int SecondaryAmmoInStock(int weapon);
     int AmmoInClip();
-    // Waypoints and infopoints.
+    // Waypoints and infopoints (points.cpp, waypoint_files.cpp).
     float YawToWaypoint(int index);
     int DistanceToWaypoint(int index);
     float PitchToWaypoint(int index);
@@ -120,7 +137,10 @@ public:
     void ExportWaypoints(const char* fileName);
     void AddInfopoint(const Infopoint& infopoint);
     void DeleteInfopoint(const Infopoint& infopoint);
-    // The comms blackboard.
+    // Live points whose beams went with the map get them back; a leaving bot gives its up.
+    void RestorePointMarkers();
+    void ReleasePointMarkers();
+    // The comms blackboard (comms.cpp).
     void CommsSetInt(int slot, int value);
     void CommsSetFloat(int slot, float value);
     void CommsSetBool(int slot, bool value);
@@ -189,8 +209,8 @@ public:
 extern int g_iBotCounter __attribute__((visibility("default")));
 extern int g_iPendingBots __attribute__((visibility("default")));
 extern double g_flLastBotAdd __attribute__((visibility("default")));
-// The bot whose Mindlet is thinking.
-extern CBot* g_pCurrentBot;
+// The bot whose Mindlet is thinking (visible so that in-process tests can choose it).
+extern CBot* g_pCurrentBot __attribute__((visibility("default")));
 
 // Creates one bot now; answers the new bot count, or 0 when no bot could be made.
 int CreateBot();

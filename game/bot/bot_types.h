@@ -20,20 +20,34 @@ enum {
 
 inline constexpr int kItemListCapacity = 50;
 
-// The items of one type near a bot. Pointers only; the entities are the engine's.
+// The items of one type near a bot. Pointers only; the entities are the engine's, and an
+// entry may outlive its entity: it counts only while its engine record still carries the
+// very object it was taken from.
 class CItemList {
 public:
     CItemList() : m_cItems(0) {}
     void Clear() { m_cItems = 0; }
+    // Appends an entity (its position: the origin, for a ladder the centre of its box); a
+    // full list takes nothing.
+    void Add(CBaseEntity* entity);
+    // Entry i still names a living entity, the same one it was taken from.
+    bool IsValid(int i) const;
+    // The class names of the entries, on the server's standard output.
+    void Print() const;
 
     CBaseEntity* m_rgpEntities[kItemListCapacity];
     Edict* m_rgpEdicts[kItemListCapacity];
     Vec3 m_rgvecPositions[kItemListCapacity];
     int m_cItems;
+    // The records' serial numbers when the entries were taken; a record given to a new
+    // entity has another.
+    int m_rgiSerials[kItemListCapacity];
 };
 
 inline constexpr int kMaxWaypoints = 100;
 inline constexpr int kMaxInfopoints = 100;
+// The marker of a point whose beam went with the map and has not been made again yet.
+inline constexpr int kNoMarker = -1;
 
 struct Waypoint {
     Vec3 vecOrigin;

@@ -8,6 +8,7 @@
 #include "game/bot/cameras/cameras.h"
 #include "game/bot/later_parts.h"
 #include "game/bot/menus/bot_menu.h"
+#include "game/bot/perception/markers.h"
 #include "game/bot/players.h"
 #include "game/bot/utilities.h"
 #include "platform/game/framework_hooks.h"
@@ -61,4 +62,5 @@ void FrameworkServerDeactivate() {
     StopAllCameras();
     for (int i = 1; i <= MaxClients(); ++i)
         if (CBot* bot = BotByNumber(i)) bot->OnMapEnd();
+    ForgetPointMarkers();
 }

@@ -1,15 +1,8 @@
-// Bodies still to come: item knowledge, infopoint expiry, the module hosts and the player
-// reports. Each does nothing yet; its callers already call it
-// where it belongs.
+// Bodies still to come: the module hosts and the player reports. Each does nothing yet;
+// its callers already call it where it belongs.
 #include "game/bot/later_parts.h"
 
 #include "game/bot/bot.h"
-
-// ---- item knowledge
-void CBot::ScanItems() {}
-
-// ---- waypoints and infopoints
-void CBot::ExpireInfopoints() {}
 
 // ---- player statistics and monitor reports
 void CBot::SendMonitorUpdate() {}

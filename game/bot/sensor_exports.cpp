@@ -14,6 +14,7 @@
 
 char g_szSensorEcho[kSensorEchoChars];
 SensorEchoSink g_pfnSensorEchoSink = DebugSignal;
+SensorEchoSink g_pfnMindletSignalSink = DebugSignal;
 
 namespace {
 
@@ -151,7 +152,7 @@ SENSOR_EXPORT(unsigned char, BOTEXP_OnLadder, (void), 0, bot->IsOnLadder(), "is-
 // ---- exports without an echo
 
 BOTEXP void BOTEXP_DebugSignal(const char* text) {
-    if (g_pCurrentBot && text) DebugSignal(g_pCurrentBot->m_iPlayerNum, text);
+    if (g_pCurrentBot && text) g_pfnMindletSignalSink(g_pCurrentBot->m_iPlayerNum, text);
 }
 
 BOTEXP void BOTEXP_AddWaypoint(void) {

@@ -14,10 +14,20 @@ CBehavior::CBehavior()
       m_iWeapon(0),
       m_bReload(false),
       m_bUse(false),
+#ifdef TREVIK_MINDLET_TEAM_BOARD
+      m_iOwnPlayerNum(0),
+#endif
       m_bHaveLastTime(false),
       m_iNow(0),
       m_iLastTime(0),
-      m_iDeltaTime(0) {}
+      m_iDeltaTime(0) {
+#ifdef TREVIK_MINDLET_TEAM_BOARD
+    // The rows the Plenwick bots write: bool rows being shot, sees an enemy, leader present;
+    // int rows leader number and view yaw.
+    TeamInitIntRows(2);
+    TeamInitBoolRows(3);
+#endif
+}
 
 CBehavior::~CBehavior() = default;
 

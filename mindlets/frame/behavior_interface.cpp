@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "abi/engine.h"
+#include "mindlets/frame/signal_line.h"
 #include "platform/os/library.h"
 #include "platform/os/msgbox.h"
 
@@ -87,28 +88,27 @@ void ReleaseSensorExports() {
 TREVIK_SENSOR_EXPORTS(TREVIK_SENSOR_FORWARD_)
 #undef TREVIK_SENSOR_FORWARD_
 
-namespace {
-
-constexpr int kSignalLineSize = 256;
-
-const char* NameOrEmpty(const char* name) { return name ? name : ""; }
-
-}  // namespace
-
+#ifdef TREVIK_MINDLET_SILENT
+// A benchmark build that prints nothing, to show what the lines cost.
+void PrintInt(const char*, int) {}
+void PrintFloat(const char*, float) {}
+void PrintBool(const char*, bool) {}
+#else
 void PrintInt(const char* name, int value) {
-    char line[kSignalLineSize];
-    std::snprintf(line, sizeof line, "%s %d", NameOrEmpty(name), value);
+    char line[signal_line::kLineSize];
+    signal_line::IntLine(line, name, value);
     BOTEXP_DebugSignal(line);
 }
 
 void PrintFloat(const char* name, float value) {
-    char line[kSignalLineSize];
-    std::snprintf(line, sizeof line, "%s %f", NameOrEmpty(name), static_cast<double>(value));
+    char line[signal_line::kLineSize];
+    signal_line::FloatLine(line, name, value);
     BOTEXP_DebugSignal(line);
 }
 
 void PrintBool(const char* name, bool value) {
-    char line[kSignalLineSize];
-    std::snprintf(line, sizeof line, "%s %s", NameOrEmpty(name), value ? "TRUE" : "FALSE");
+    char line[signal_line::kLineSize];
+    signal_line::BoolLine(line, name, value);
     BOTEXP_DebugSignal(line);
 }
+#endif

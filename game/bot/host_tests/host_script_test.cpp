@@ -166,7 +166,8 @@ TEST_F(HostScript, EverySensorExportIsBoundAndAnswersTheThinkingBot) {
     std::ifstream in(log);
     std::string first;
     ASSERT_TRUE(std::getline(in, first)) << "the probe did not load or think";
-    for (const char* answer : {" BOTEXP_PlayerNum=2 ", " BOTEXP_NearestVisEnemyNum=-1 ", " BOTEXP_NearestWaypoint=-1 ",
+    // Bot 1 stands in bot 2's view (the spawn spots of seed 7).
+    for (const char* answer : {" BOTEXP_PlayerNum=2 ", " BOTEXP_NearestVisEnemyNum=1 ", " BOTEXP_NearestWaypoint=-1 ",
                                " BOTEXP_DistanceToInfopoint:1,1=-1 ", " BOTEXP_StatKills=0 ", " BOTEXP_GetHealth=100 ",
                                " BOTEXP_DebugSignal:1=done "})
         EXPECT_NE(first.find(answer), std::string::npos) << answer << "\n" << first;

@@ -1,6 +1,6 @@
 // The sensor exports' answers and echo lines, through a copy of the framework linked into
-// this program: a bot object on entity variables of the test's own, the echo receiver
-// replaced by one that records.
+// this program: a bot object on entity variables of the test's own in an empty world (traces
+// meet nothing, no entity can be made), the echo receiver replaced by one that records.
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -38,9 +38,27 @@ std::string Text(float v) {
 std::string Whole(float v) { return std::to_string(static_cast<int>(v)); }
 std::string Bool(unsigned char v) { return v ? "TRUE" : "FALSE"; }
 
+// The engine services the operations behind the exports ask for; the others stay null.
+EngineApi EmptyWorld() {
+    EngineApi api{};
+    api.TraceLine = [](const Vec3*, const Vec3* end, int, Edict*, TraceResult* out) {
+        *out = TraceResult{};
+        out->endPos = *end;
+    };
+    api.VecToAngles = [](const Vec3* d, Vec3* angles) {
+        *angles = Vec3(static_cast<float>(std::atan2(d->z, std::hypot(d->x, d->y)) * 180.0 / M_PI),
+                       static_cast<float>(std::atan2(d->y, d->x) * 180.0 / M_PI), 0.0f);
+    };
+    api.RandomFloat = [](float low, float) { return low; };
+    api.CreateNamedEntity = [](const char*) -> Edict* { return nullptr; };
+    return api;
+}
+
 class SensorEcho : public ::testing::Test {
 protected:
     void SetUp() override {
+        g_engine = &engine_;
+        g_globals = &globals_;
         bot_ = new CBot;
         bot_->pev = &vars_;
         bot_->m_iPlayerNum = 3;
@@ -54,8 +72,12 @@ protected:
         delete bot_;
         g_pCurrentBot = nullptr;
         g_pfnSensorEchoSink = DebugSignal;
+        g_engine = nullptr;
+        g_globals = nullptr;
     }
 
+    EngineApi engine_ = EmptyWorld();
+    GlobalVars globals_;
     EntVars vars_;
     CBot* bot_ = nullptr;
 };

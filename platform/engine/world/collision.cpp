@@ -332,9 +332,41 @@ struct Collision::Impl {
         Kind kind;
         bool brush;                // stops by the boxes below rather than by `bounds`
         std::vector<Aabb> parts;   // absolute brush boxes
+        int blocker = -1;          // its place in blockerBounds, -1 for an entry that stops nothing
     };
     std::vector<Entry> entries;
+    // The bounds of the entries that can stop a trace, with the index of each entry: traces
+    // walk this small array, not the entries.
+    std::vector<Aabb> blockerBounds;
+    std::vector<size_t> blockerEntries;
     std::unordered_map<const Edict*, size_t> slots;
+
+    // Keeps entry `index`'s place among the blockers in step with its kind and bounds.
+    void PlaceBlocker(size_t index) {
+        Entry& entry = entries[index];
+        if (entry.kind == kBlocker) {
+            if (entry.blocker < 0) {
+                entry.blocker = static_cast<int>(blockerBounds.size());
+                blockerBounds.push_back(entry.bounds);
+                blockerEntries.push_back(index);
+            } else {
+                blockerBounds[static_cast<size_t>(entry.blocker)] = entry.bounds;
+            }
+        } else if (entry.blocker >= 0) {
+            DropBlocker(entry.blocker);
+            entry.blocker = -1;
+        }
+    }
+    void DropBlocker(int place) {
+        const size_t at = static_cast<size_t>(place);
+        if (at + 1 != blockerBounds.size()) {
+            blockerBounds[at] = blockerBounds.back();
+            blockerEntries[at] = blockerEntries.back();
+            entries[blockerEntries[at]].blocker = place;
+        }
+        blockerBounds.pop_back();
+        blockerEntries.pop_back();
+    }
 
     void Build(int node, int first, int count, int depth = 0) {
         Node& n = nodes[node];
@@ -736,12 +768,17 @@ void Collision::Link(Edict* e) {
         }
     }
     auto it = impl_->slots.find(e);
+    size_t index;
     if (it != impl_->slots.end()) {
-        impl_->entries[it->second] = std::move(entry);
+        index = it->second;
+        entry.blocker = impl_->entries[index].blocker;
+        impl_->entries[index] = std::move(entry);
     } else {
-        impl_->slots[e] = impl_->entries.size();
+        index = impl_->entries.size();
+        impl_->slots[e] = index;
         impl_->entries.push_back(std::move(entry));
     }
+    impl_->PlaceBlocker(index);
 }
 
 void Collision::Unlink(Edict* e) {
@@ -749,9 +786,12 @@ void Collision::Unlink(Edict* e) {
     if (it == impl_->slots.end()) return;
     size_t slot = it->second;
     impl_->slots.erase(it);
+    if (impl_->entries[slot].blocker >= 0) impl_->DropBlocker(impl_->entries[slot].blocker);
     if (slot + 1 != impl_->entries.size()) {
         impl_->entries[slot] = std::move(impl_->entries.back());
         impl_->slots[impl_->entries[slot].e] = slot;
+        const int moved = impl_->entries[slot].blocker;
+        if (moved >= 0) impl_->blockerEntries[static_cast<size_t>(moved)] = slot;
     }
     impl_->entries.pop_back();
 }
@@ -778,8 +818,11 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
     TraceState st;
     if (mins == Vec3{} && maxs == Vec3{}) impl_->TraceGrid(w, &st);
     else impl_->TraceWorld(w, &st);
-    for (const Impl::Entry& en : impl_->entries) {
-        if (!Overlaps(w.bounds_mn, w.bounds_mx, en.bounds.mn, en.bounds.mx)) continue;
+    const size_t blockers = impl_->blockerBounds.size();
+    for (size_t i = 0; i < blockers; ++i) {
+        const Aabb& bounds = impl_->blockerBounds[i];
+        if (!Overlaps(w.bounds_mn, w.bounds_mx, bounds.mn, bounds.mx)) continue;
+        const Impl::Entry& en = impl_->entries[impl_->blockerEntries[i]];
         if (impl_->Skipped(en.e, flags, skip, en.kind)) continue;
         if (en.brush) {
             for (const Aabb& p : en.parts) st.Consider(w, p, en.e);

@@ -1,0 +1,70 @@
+// Where things lie from a bot: yaw, pitch and distance to an entity or a point, and whether
+// the bot can see it. The player, item and point queries all measure through these.
+#include <cmath>
+
+#include "game/bot/bot.h"
+#include "game/bot/perception/perception.h"
+#include "platform/game/util.h"
+
+namespace {
+
+// Wider than this off the view, nothing is seen.
+constexpr float kHalfViewCone = 60.0f;
+
+}  // namespace
+
+// From the bot's origin (not its eye): positive when the target lies clockwise seen from
+// above, to the bot's right.
+float CBot::YawToPoint(const Vec3& point) {
+    const float target = VectorToAngles(point - pev->origin).y;
+    float d = pev->viewAngles.y - target;
+    if (d < -180.0f) d += 360.0f;
+    if (d > 180.0f) d -= 360.0f;
+    return d;
+}
+
+float CBot::YawToEntity(CBaseEntity* entity) {
+    if (!entity || !entity->pev) return 0.0f;
+    return YawToPoint(entity->pev->origin);
+}
+
+// From the gun: positive when the target lies above the view direction. The view pitch is
+// positive looking down, so the view's elevation is its negation.
+float CBot::PitchToPoint(const Vec3& point) {
+    const float elevation = VectorToAngles(point - GetGunOrigin()).x;
+    const float own = -pev->viewAngles.x;
+    float d = elevation - own;
+    if (d > 180.0f)
+        d -= 360.0f;
+    else if (d < -180.0f)
+        d += 360.0f;
+    return d;
+}
+
+float CBot::PitchToEntity(CBaseEntity* entity) {
+    if (!entity || !entity->pev) return 0.0f;
+    return PitchToPoint(entity->pev->origin);
+}
+
+int CBot::DistanceToPoint(const Vec3& point) {
+    return TruncateToInt((point - pev->origin).Length());
+}
+
+int CBot::DistanceToEntity(CBaseEntity* entity) {
+    if (!entity || !entity->pev) return 0;
+    return DistanceToPoint(entity->pev->origin);
+}
+
+// Inside the view cone and nothing of the world in between; players, monsters and glass do
+// not hide anything from this line of sight.
+bool CBot::CanSeePoint(const Vec3& point) {
+    if (std::fabs(YawToPoint(point)) > kHalfViewCone) return false;
+    TraceResult tr;
+    TraceLine(pev->origin + pev->viewOffset, point, kTraceIgnoreMonsters | kTraceIgnoreGlass, edict(), &tr);
+    return tr.fraction >= 1.0f;
+}
+
+bool CBot::CanSeeEntity(CBaseEntity* entity) {
+    if (!entity || !entity->pev) return false;
+    return CanSeePoint(entity->pev->origin);
+}

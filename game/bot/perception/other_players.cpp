@@ -1,0 +1,145 @@
+// What a bot knows of the other players: direction (with its aim jitter), distance, whether
+// it sees them, the nearest visible enemy and teammate, friends, and the gunfire it hears.
+#include <cmath>
+#include <cstdint>
+
+#include "game/bot/bot.h"
+#include "game/bot/perception/perception.h"
+#include "game/bot/players.h"
+#include "platform/game/gamerules.h"
+#include "platform/game/util.h"
+
+namespace {
+
+constexpr float kJitterInterval = 0.5f;
+constexpr float kHalfViewCone = 60.0f;
+// A shot is heard within this many times its shooter's weapon volume.
+constexpr int64_t kHearingFactor = 3;
+
+bool TeamPlay() { return g_pGameRules && g_pGameRules->IsTeamplay(); }
+
+bool DeadOrHidden(const CBasePlayer* player) {
+    return player->pev->deadState != kDeadNo || (player->pev->effects & kEfNoDraw);
+}
+
+bool SameTeamAs(CBot& bot, CBasePlayer* other) {
+    return TeamsMatch(RulesTeamName(&bot), RulesTeamName(other));
+}
+
+// The direction to a living, drawn player with the bot's aim jitter, drawn anew when due.
+float JitteredYaw(CBot& bot, CBasePlayer* target) {
+    const double now = GameTime();
+    if (now >= bot.m_flNextJitterTime) {
+        int h = (100 - static_cast<int>(bot.m_iSkill)) / 2;
+        if (h < 0) h = 0;
+        const float spread = static_cast<float>(h);
+        // one draw after the other: x, y, z
+        const float x = g_engine->RandomFloat(-spread, spread);
+        const float y = g_engine->RandomFloat(-spread, spread);
+        const float z = g_engine->RandomFloat(-spread, spread);
+        bot.m_vecAimJitter = Vec3(x, y, z);
+        bot.m_flNextJitterTime = static_cast<float>(now + kJitterInterval);
+    }
+    return bot.YawToPoint(target->pev->origin + bot.m_vecAimJitter);
+}
+
+float YawTo(CBot& bot, CBasePlayer* target) {
+    return target && !DeadOrHidden(target) ? JitteredYaw(bot, target) : 0.0f;
+}
+
+bool Sees(CBot& bot, CBasePlayer* target) {
+    if (std::fabs(YawTo(bot, target)) > kHalfViewCone) return false;
+    if (!target || DeadOrHidden(target)) return false;
+    if (!bot.IsVisible(target)) return false;
+    return target->IsAlive();
+}
+
+// The players the bot counts as enemies (every other player; in team play not its team)
+// or as teammates (in team play only).
+bool Qualifies(CBot& bot, CBasePlayer* other, bool teammates, bool teamPlay) {
+    if (!other || other == &bot) return false;
+    if (teammates) return teamPlay && SameTeamAs(bot, other);
+    return !(teamPlay && SameTeamAs(bot, other));
+}
+
+// The nearest visible player of the kind; the lower number of equal distances; -1 for none.
+// A player no nearer than the best so far cannot win, so its sight is not traced, unless
+// asking might still draw the aim jitter that is due.
+int NearestVisible(CBot& bot, bool teammates) {
+    const bool teamPlay = TeamPlay();
+    if (teammates && !teamPlay) return -1;
+    int best = -1, bestDistance = 0;
+    for (int i = 1; i <= MaxClients(); ++i) {
+        CBasePlayer* other = PlayerByNumber(i);
+        if (!Qualifies(bot, other, teammates, teamPlay)) continue;
+        const int d = bot.DistanceToEntity(other);
+        if (best != -1 && d >= bestDistance && GameTime() < bot.m_flNextJitterTime) continue;
+        if (!Sees(bot, other)) continue;
+        if (best == -1 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// The nearest enemy whose last shot carries as far as the bot, seen or not; -1 for none.
+int LoudestNearEnemy(CBot& bot) {
+    const bool teamPlay = TeamPlay();
+    int best = -1, bestDistance = 0;
+    for (int i = 1; i <= MaxClients(); ++i) {
+        CBasePlayer* other = PlayerByNumber(i);
+        if (!Qualifies(bot, other, false, teamPlay)) continue;
+        const int d = bot.DistanceToEntity(other);
+        if (d > kHearingFactor * other->m_iWeaponVolume) continue;
+        if (best == -1 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+// The aim jitter is one offset per bot in world units, drawn at most every half second by
+// the first call that finds it due, so a poor bot aims loosely at whoever it looks at.
+float CBot::YawToPlayer(int player) {
+    return YawTo(*this, PlayerByNumber(player));
+}
+
+// No jitter here, and a dead or hidden player is answered like any other.
+float CBot::PitchToPlayer(int player) {
+    CBasePlayer* target = PlayerByNumber(player);
+    return target ? PitchToEntity(target) : 0.0f;
+}
+
+int CBot::DistanceToPlayer(int player) {
+    CBasePlayer* target = PlayerByNumber(player);
+    return target ? DistanceToEntity(target) : 0;
+}
+
+bool CBot::IsPlayerVisible(int player) {
+    return Sees(*this, PlayerByNumber(player));
+}
+
+int CBot::NearestVisEnemyNum() { return NearestVisible(*this, false); }
+
+int CBot::NearestVisTeammateNum() { return NearestVisible(*this, true); }
+
+bool CBot::IsFriend(int player) {
+    if (player < 1) return false;
+    CBasePlayer* other = PlayerByNumber(player);
+    if (!other || other == this || !TeamPlay()) return false;
+    return SameTeamAs(*this, other);
+}
+
+float CBot::YawToEnemySound() {
+    const int heard = LoudestNearEnemy(*this);
+    return heard < 0 ? 0.0f : YawToPlayer(heard);
+}
+
+int CBot::DistanceToEnemySound() {
+    const int heard = LoudestNearEnemy(*this);
+    return heard < 0 ? 0 : DistanceToPlayer(heard);
+}
