@@ -58,6 +58,7 @@ public:
     // ---- steps whose bodies are in later_parts.cpp
     void ScanItems();
     void ExpireInfopoints();
+    // ---- the reports to the modules (game/modules/player_reports.cpp)
     void SendMonitorUpdate();
     void SendStatChanges();
 

@@ -8,6 +8,7 @@
 #include "game/bot/later_parts.h"
 #include "game/bot/players.h"
 #include "game/bot/utilities.h"
+#include "game/modules/player_reports.h"
 #include "platform/game/framework_hooks.h"
 #include "platform/game/util.h"
 

@@ -1,6 +1,5 @@
-// Bodies still to come: item knowledge, infopoint expiry, menus, cameras, tournaments, the
-// module hosts and the player reports. Each does nothing yet; its callers already call it
-// where it belongs.
+// Bodies still to come: item knowledge, infopoint expiry, menus, cameras, tournaments. Each
+// does nothing yet; its callers already call it where it belongs.
 #include "game/bot/later_parts.h"
 
 #include "game/bot/bot.h"
@@ -10,13 +9,6 @@ void CBot::ScanItems() {}
 
 // ---- waypoints and infopoints
 void CBot::ExpireInfopoints() {}
-
-// ---- player statistics and monitor reports
-void CBot::SendMonitorUpdate() {}
-void CBot::SendStatChanges() {}
-void CBasePlayer::SendMonitorUpdate() {}
-void CBasePlayer::SendStatChanges() {}
-void ReportPlayerPreThink(CBasePlayer*) {}
 
 // ---- in-game menus
 void CBotMenu::Show(CBasePlayer*) {}
@@ -34,23 +26,3 @@ CFreeCam* CreateFreeCam(CBasePlayer*) { return nullptr; }
 // ---- tournaments
 CTournament* g_pTournament = nullptr;
 CTournament::CTournament(const char*, const char*, const char*, const char*) {}
-
-// ---- module hosts, control polling, debug signals
-CVoskStatHost* g_pVoskStatHost = nullptr;
-namespace {
-struct HostsOwner {
-    ~HostsOwner() {
-        delete g_pVoskStatHost;
-        g_pVoskStatHost = nullptr;
-    }
-} g_hostsOwner;
-}  // namespace
-CVoskStatHost* VoskStatHost() {
-    if (!g_pVoskStatHost) g_pVoskStatHost = new CVoskStatHost;
-    return g_pVoskStatHost;
-}
-CVoskStatHost::CVoskStatHost() {}
-void CVoskStatHost::UpdatePlayerName(int, const char*) {}
-void CVoskStatHost::UpdateMindlet(int, const char*) {}
-void PollVoskControl() {}
-void DebugSignal(int, const char*) {}
