@@ -47,7 +47,6 @@ bool ModuleFilePath(const ModuleKind& kind, const char* fileName, char (&path)[k
 
 bool LoadModuleExports(const ModuleKind& kind, const char* path, trevik::os::LibraryHandle* library,
                        void** entries) {
-    *library = nullptr;
     *library = trevik::os::LoadLibrary(path);
     if (!*library) {
         PrintModuleNotLoaded(kind, path);

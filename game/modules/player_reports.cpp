@@ -14,6 +14,8 @@
 namespace {
 
 constexpr char kNoWeapon[] = "*none*";
+// An announcement's team name: the game rules' name in team play, else "none".
+constexpr int kReportTeamChars = 99;
 
 // Cut toward zero and kept inside int: an entity may stand anywhere, NaN reads 0.
 int Truncate(float value) {
@@ -72,8 +74,8 @@ void Announce(int number, CBasePlayer* player) {
     }
     host->UpdateMindlet(number, mindlet);
     char team[kReportTeamChars + 1];
-    const bool teamPlay = g_pGameRules && g_pGameRules->IsTeamplay();
-    std::snprintf(team, sizeof team, "%s", teamPlay ? RulesTeamName(player) : "none");
+    const char* rulesTeam = g_pGameRules && g_pGameRules->IsTeamplay() ? RulesTeamName(player) : "none";
+    std::snprintf(team, sizeof team, "%s", rulesTeam ? rulesTeam : "");
     host->UpdatePlayerTeam(number, team);
     player->m_bStatRegistered = 1;
 }

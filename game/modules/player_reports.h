@@ -7,6 +7,3 @@ class CBasePlayer;
 // The framework's steps of a player's pre-think: the monitor update, the announcement on
 // first sight, the stat changes.
 void ReportPlayerPreThink(CBasePlayer* player);
-
-// The texts of one announcement's team: the game rules' team name in team play, else "none".
-inline constexpr int kReportTeamChars = 99;

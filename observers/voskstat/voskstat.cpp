@@ -44,9 +44,10 @@ void InitStatClient() {
 void Write(const char* type, const char* numberTag, int number, const TextElement* texts = nullptr,
            size_t count = 0) {
     if (!g_pStatClient) g_pStatClient = new CTcpClient(StatPort());
+    if (!g_pStatClient->IsConnected()) return;   // dropped: not even formatted
     char line[voskstat::kLineBufferSize];
     FormatStatLine(line, type, numberTag, number, texts, count);
-    if (g_pStatClient->IsConnected()) g_pStatClient->Send(line);
+    g_pStatClient->Send(line);
 }
 
 void WriteName(const char* type, int player, const char* name) {
