@@ -1,6 +1,7 @@
 // The cost of the Mindlet side of one think, per bot per frame: Inert's Think and the eleven
 // getters, called through the pointers a host binds. Run it from anywhere: it stages its own
-// game folder (a fake game library as Trevik/dlls/Trevik.so) in a temporary directory.
+// game folder (a fake game library as Trevik/dlls/Trevik.so, loaded as a server would have it)
+// in a temporary directory.
 #include <unistd.h>
 
 #include <cstdio>
@@ -89,10 +90,14 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder / "Trevik" / "dlls");
     std::filesystem::copy_file(MINDLET_BENCH_GAME, folder / "Trevik" / "dlls" / "Trevik.so");
     std::filesystem::current_path(folder);
+    // inert.so binds its sensors from the game library in the process.
+    trevik::os::LibraryHandle game = trevik::os::LoadLibrary((folder / "Trevik" / "dlls" / "Trevik.so").string());
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    trevik::os::FreeLibrary(game);
 
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);

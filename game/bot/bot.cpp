@@ -82,6 +82,9 @@ CBot::CBot() {
 }
 
 CBot::~CBot() {
+    // Every way out of the game ends here (a kick, a removal, the server's end), so this is
+    // where the instance and the load of the library go back; after KickBot nothing is left.
+    UnloadMindlet();
     // Beams of this map outlive the bot otherwise, pointing at an empty slot.
     RemoveDebugBeams();
     if (g_pCurrentBot == this) g_pCurrentBot = nullptr;
@@ -139,7 +142,13 @@ int CreateBot() {
     return ++g_iBotCounter;
 }
 
+void LimitPendingBots() {
+    const int free = FreePlayerSlots();
+    if (g_iPendingBots > free) g_iPendingBots = free;
+}
+
 void AddPendingBots() {
+    LimitPendingBots();   // a full server ends the adds; a freed slot is not refilled later
     if (g_iPendingBots > 0 && GameTime() > g_flLastBotAdd + 0.25) {
         CreateBot();
         --g_iPendingBots;
@@ -163,12 +172,16 @@ void CBot::OnKilled(EntVars* attacker, int gib) {
     SetThink(&CBot::DeathThink);
 }
 
+void CBot::MayBecomeRespawnable(bool) {
+    if (g_pGameRules && g_pGameRules->PlayerCanRespawn(this)) {
+        m_flDeathTime = GameTime();
+        pev->deadState = kDeadRespawnable;
+    }
+}
+
 void CBot::DeathThink() {
     if (pev->deadState == kDeadDead) {
-        if (g_pGameRules && g_pGameRules->PlayerCanRespawn(this)) {
-            m_flDeathTime = GameTime();
-            pev->deadState = kDeadRespawnable;
-        }
+        MayBecomeRespawnable(false);
         return;
     }
     if (GameTime() > m_flDeathTime + 4.0) pev->buttons = kInAttack;

@@ -27,6 +27,9 @@ public:
     // Think functions: alive, and dead.
     void ThinkCycle();
     void DeathThink();
+    // Dead -> respawnable whenever the rules allow, buttons or not; the time of that change
+    // starts the wait before the bot presses attack. The player's death think asks here too.
+    void MayBecomeRespawnable(bool anyButton) override;
     // True when this cycle must stop: the bot is dead or has left the world.
     bool HandleDeadState();
     void SetActivity(int activity);
@@ -194,6 +197,8 @@ extern CBot* g_pCurrentBot;
 int CreateBot();
 // At most one pending bot, 0.25 s of game time after the previous paced add.
 void AddPendingBots();
+// No more bots pending than there are free player slots.
+void LimitPendingBots();
 CBot* FirstBot();
 // The player number of that player object; MaxClients() + 1 for none.
 int PlayerNumberOf(CBaseEntity* entity);

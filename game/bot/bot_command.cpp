@@ -8,8 +8,11 @@
 #include "game/bot/bot.h"
 #include "game/bot/bot_messages.h"
 #include "game/bot/bot_names.h"
+#include "game/bot/cameras/cameras.h"
 #include "game/bot/later_parts.h"
+#include "game/bot/menus/bot_menu.h"
 #include "game/bot/players.h"
+#include "game/bot/tournament/tournament.h"
 #include "game/bot/utilities.h"
 #include "platform/game/cbase.h"
 
@@ -91,12 +94,15 @@ void Add(const CommandWords& words) {
         PrintToAll("Cannot add bots: the bot-name list is empty (Trevik/bot_names.txt).\n");
         return;
     }
-    if (g_iPendingBots == 0) {
+    // Pending adds wait for a bot's think cycle: with no bot in the game, stale ones would
+    // keep every later add waiting for ever.
+    if (g_iPendingBots == 0 || !FirstBot()) {
         CreateBot();
         g_iPendingBots = count - 1;
     } else {
         g_iPendingBots = count > INT_MAX - g_iPendingBots ? INT_MAX : g_iPendingBots + count;
     }
+    LimitPendingBots();
 }
 
 void Remove(const CommandWords& words) {

@@ -1,7 +1,10 @@
 #include "game/bot/bot_names.h"
 
-#include <cstdio>
-#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -10,35 +13,34 @@
 
 std::vector<BotName> g_BotNames;
 
-std::vector<BotName> SplitBotNames(std::string_view raw) {
-    // Text mode first: CR LF becomes LF; any other CR is an ordinary character.
-    std::string text;
-    text.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-        text.push_back(raw[i]);
-    }
-
+std::vector<BotName> SplitBotNames(std::string_view text, bool* cut) {
     std::vector<BotName> names;
     size_t pos = 0;
-    for (;;) {
-        // One read: up to a line feed (consumed, not stored), at most 99 characters, or the end.
+    bool more = true;
+    while (more) {
+        if (names.size() == kMaxBotNames) {
+            if (cut) *cut = true;
+            return names;
+        }
+        // One read: up to a line feed (consumed, not stored), at most 99 characters, or the
+        // end. Text mode: CR LF reads as LF; any other CR is an ordinary character.
         BotName entry{};
         int length = 0;
-        bool atEnd = false;
-        while (length < kBotNameChars) {
-            if (pos >= text.size()) {
-                atEnd = true;
+        more = false;
+        while (length < kBotNameChars && pos < text.size()) {
+            if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ++pos;
+            const char c = text[pos++];
+            if (c == '\n') {
+                more = true;
                 break;
             }
-            const char c = text[pos++];
-            if (c == '\n') break;
             entry.szName[length++] = c;
         }
+        if (length == kBotNameChars) more = true;   // the rest of the line, even if empty
         entry.szName[length] = '\0';
         names.push_back(entry);
-        if (atEnd) break;
     }
+    if (cut) *cut = false;
     return names;
 }
 
@@ -51,16 +53,32 @@ void ShuffleBotNames(std::vector<BotName>& names, int (*draw)()) {
     }
 }
 
-bool ReadBotNameFile(const char* path, std::vector<BotName>& out) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    std::string text;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-    const bool failed = std::ferror(file) != 0;   // a folder opens but cannot be read
-    std::fclose(file);
+bool ReadBotNameFile(const char* path, std::vector<BotName>& out, bool* cut) {
+    // Without blocking, so that a FIFO is turned away instead of waiting for a writer.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return false;
+    }
+    // One byte past the limit shows whether the file goes on.
+    std::string text(kBotNameFileMaxBytes + 1, '\0');
+    size_t have = 0;
+    bool failed = false;
+    while (have < text.size()) {
+        const ssize_t got = read(fd, text.data() + have, text.size() - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) failed = true;
+        if (got <= 0) break;
+        have += static_cast<size_t>(got);
+    }
+    close(fd);
     if (failed) return false;
-    out = SplitBotNames(text);
+    const bool tooLong = have > kBotNameFileMaxBytes;
+    text.resize(tooLong ? kBotNameFileMaxBytes : have);
+    bool tooMany = false;
+    out = SplitBotNames(text, &tooMany);
+    if (cut) *cut = tooLong || tooMany;
     return true;
 }

@@ -25,10 +25,13 @@ void LoadBotNames() {
     char path[256];
     MakeModPath(path, "bot_names.txt");
     std::vector<BotName> names;
-    if (!ReadBotNameFile(path, names)) {
+    bool cut = false;
+    if (!ReadBotNameFile(path, names, &cut)) {
         trevik::os::MessageBox("Could not open the file bot_names.txt", "Tolen's Debug Message");
         return;
     }
+    if (cut)
+        PrintToAll("Trevik/bot_names.txt: only its first 10000 names (1 MiB) are read; the rest is ignored\n");
     g_BotNames = std::move(names);
     GameRandomSeed(static_cast<uint32_t>(std::time(nullptr)));
     ShuffleBotNames(g_BotNames, GameRandom);

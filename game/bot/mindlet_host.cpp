@@ -31,6 +31,19 @@ bool IsPlainMindletName(const char* name) {
     return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
 
+// A behaviour's constructor and destructor may call the sensor exports: they answer for the
+// bot being given or giving back its instance, and afterwards for the bot that thought last.
+class CurrentBotDuring {
+public:
+    explicit CurrentBotDuring(CBot* bot) : m_pPrevious(g_pCurrentBot) { g_pCurrentBot = bot; }
+    ~CurrentBotDuring() { g_pCurrentBot = m_pPrevious; }
+    CurrentBotDuring(const CurrentBotDuring&) = delete;
+    CurrentBotDuring& operator=(const CurrentBotDuring&) = delete;
+
+private:
+    CBot* m_pPrevious;
+};
+
 template <class Fn>
 bool Bind(trevik::os::LibraryHandle library, int index, Fn& into) {
     into = reinterpret_cast<Fn>(trevik::os::FindSymbol(library, kMindletExportNames[index]));
@@ -90,7 +103,10 @@ bool CBot::LoadMindlet(const char* fileName) {
     bind(m_pfnGetUse);
     if (next != kMindletExportCount) return false;
 
-    m_iMindletHandle = m_pfnCreateMindlet();
+    {
+        CurrentBotDuring current(this);
+        m_iMindletHandle = m_pfnCreateMindlet();
+    }
     if (m_iMindletHandle < 0) {
         PrintToAll(kCreateFailed);
         return false;
@@ -106,7 +122,10 @@ bool CBot::LoadMindlet(const char* fileName) {
 void CBot::UnloadMindlet() {
     if (!m_hMindlet) return;
     // Only an instance this library made is handed back to it.
-    if (m_pfnRemoveMindlet && m_iMindletHandle >= 0) m_pfnRemoveMindlet(m_iMindletHandle);
+    if (m_pfnRemoveMindlet && m_iMindletHandle >= 0) {
+        CurrentBotDuring current(this);
+        m_pfnRemoveMindlet(m_iMindletHandle);
+    }
     m_iMindletHandle = -1;
     trevik::os::FreeLibrary(m_hMindlet);
     m_hMindlet = nullptr;

@@ -2,6 +2,7 @@
 
 #include "game/bot/bot.h"
 #include "platform/game/cbase.h"
+#include "platform/game/client.h"
 #include "platform/game/gamerules.h"
 #include "platform/game/player.h"
 #include "platform/game/util.h"
@@ -17,6 +18,15 @@ CBasePlayer* PlayerByNumber(int number) {
 CBot* BotByNumber(int number) {
     CBasePlayer* player = PlayerByIndex(number);
     return player && player->m_bIsBot ? dynamic_cast<CBot*>(player) : nullptr;
+}
+
+int FreePlayerSlots() {
+    int free = 0;
+    for (int i = 1; i <= MaxClients(); ++i) {
+        const Edict* e = g_engine->EntityOfIndex(i);
+        if (!e || e->free) ++free;
+    }
+    return free;
 }
 
 double GameTime() {
@@ -36,7 +46,7 @@ bool TeamsMatch(const char* a, const char* b) {
 }
 
 void KillPlayer(CBasePlayer* player) {
-    player->ClientKill();
+    OnClientKill(player->edict());   // as the "kill" command: a dead player is left alone
 }
 
 void IssueServerCommand(const char* text) {

@@ -11,6 +11,8 @@ int MaxClients();
 CBasePlayer* PlayerByNumber(int number);
 // The player as a bot; null when it is none.
 CBot* BotByNumber(int number);
+// Player numbers that no client holds: room for that many more bots.
+int FreePlayerSlots();
 // The current game time in seconds.
 double GameTime();
 
@@ -20,7 +22,7 @@ const char* RulesTeamName(CBasePlayer* player);
 // Outside team play any two names match; in team play both non-empty and equal ignoring case.
 bool TeamsMatch(const char* a, const char* b);
 
-// The client kill command for a player.
+// The client kill command for a player (the path of the client's "kill").
 void KillPlayer(CBasePlayer* player);
 // Hands a text to the server console (queued; runs after the current call returns).
 void IssueServerCommand(const char* text);

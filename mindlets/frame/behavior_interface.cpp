@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abi/engine.h"
 #include "platform/os/library.h"
 #include "platform/os/msgbox.h"
 
@@ -54,7 +55,8 @@ const SensorEntry* FindEntry(const char* name) {
 
 bool BindSensorExports(const char* const* names, int count, const char* missingGameText) {
     ReleaseSensorExports();
-    g_hGameLibrary = trevik::os::LoadLibrary(kGameLibraryPath);
+    // Never by a path of our own: another file there would be a second, idle copy of the game.
+    g_hGameLibrary = trevik::os::LoadLibraryDefining(kTrevikGameEntryName);
     if (!g_hGameLibrary) {
         trevik::os::MessageBox(missingGameText, kDllTroubleCaption);
         return true;

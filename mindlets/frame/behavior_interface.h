@@ -4,10 +4,6 @@
 
 #include "abi/sensors.h"
 
-// Relative to the server's working folder: the game library the server has already loaded,
-// so loading it here only adds a reference.
-constexpr char kGameLibraryPath[] = "Trevik/dlls/Trevik.so";
-
 constexpr char kDllTroubleCaption[] = "DLL Trouble";
 constexpr char kNoModDllText[] = "ERROR: Could not load the MOD DLL from the behavior DLL.";
 constexpr char kNoModDllTextWithHint[] =
@@ -20,9 +16,11 @@ constexpr int kSensorsSolo = 45;
 constexpr int kSensorsPlenwick = 46;
 extern const char* const kSensorBindingOrder[kSensorsPlenwick];
 
-// Loads the game library and binds `count` exports named in `names`, in that order. Answers
-// true when the binding failed: the game library could not be loaded (after the "DLL Trouble"
-// box with `missingGameText`) or an export is missing (no box). On failure nothing stays bound.
+// Binds `count` exports named in `names`, in that order, from the game library the process
+// runs (the one that defines the engine's entry, whatever path the server loaded it from),
+// holding one more load of it. Answers true when the binding failed: no game library is
+// loaded (after the "DLL Trouble" box with `missingGameText`) or an export is missing (no
+// box). On failure nothing stays bound.
 bool BindSensorExports(const char* const* names, int count, const char* missingGameText);
 // Forgets every entry point and releases the reference to the game library.
 void ReleaseSensorExports();

@@ -1,5 +1,5 @@
-// A stand-in for the game library: every sensor export with a canned answer, and a record of
-// the signal lines sent through BOTEXP_DebugSignal.
+// A stand-in for the game library: its entry, every sensor export with a canned answer, and a
+// record of the signal lines sent through BOTEXP_DebugSignal.
 //
 // A variant that lacks one export is built with a definition such as
 // BOTEXP_PitchToItem=withheld_BOTEXP_PitchToItem: the macro renames that one function, so the
@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "abi/engine.h"
 #include "abi/sensors.h"
 #include "mindlets/tests/fake_answers.h"
 
@@ -59,6 +60,10 @@ struct Recorder {
     }
 TREVIK_SENSOR_EXPORTS(FAKE_SENSOR_)
 #undef FAKE_SENSOR_
+
+// The entry that marks a game library; this stand-in refuses every engine.
+FAKE_EXPORT int TrevikGameEntry(const EngineApi*, GlobalVars*, GameApi*) { return 0; }
+static_assert(std::is_same_v<decltype(&TrevikGameEntry), TrevikGameEntryFn>);
 
 FAKE_EXPORT int FakeGame_SignalCount(void) { return static_cast<int>(g_signals.size()); }
 FAKE_EXPORT const char* FakeGame_Signal(int i) {

@@ -1,5 +1,6 @@
 // A private game folder for one test: a temporary directory, made the working directory, into
-// which a fake game library is staged as Trevik/dlls/Trevik.so, as the server's folder holds it.
+// which a fake game library is staged as Trevik/dlls/Trevik.so and loaded, as the server's
+// folder holds it and the server runs it.
 #pragma once
 
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/os/library.h"
 
 class GameFolderTest : public ::testing::Test {
 protected:
@@ -21,6 +24,7 @@ protected:
     }
 
     void TearDown() override {
+        ReleaseGame();
         std::filesystem::current_path(previous_);
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
@@ -39,18 +43,30 @@ protected:
                name + ".so";
     }
 
-    // Copies testlibs/<fake>.so to Trevik/dlls/Trevik.so here; answers its absolute path.
-    std::string StageGame(const std::string& fake = "fake_game_sensors") {
+    // Copies testlibs/<fake>.so to Trevik/dlls/Trevik.so here and, unless told not to, loads
+    // it as the server would; answers its absolute path.
+    std::string StageGame(const std::string& fake = "fake_game_sensors", bool load = true) {
         std::filesystem::path dlls = folder_ / "Trevik" / "dlls";
         std::filesystem::create_directories(dlls);
         std::filesystem::copy_file(TestLib(fake), dlls / "Trevik.so",
                                    std::filesystem::copy_options::overwrite_existing);
-        return (dlls / "Trevik.so").string();
+        const std::string path = (dlls / "Trevik.so").string();
+        if (load) {
+            game_ = trevik::os::LoadLibrary(path);
+            EXPECT_NE(game_, nullptr) << path;
+        }
+        return path;
+    }
+    // The server's load of the game library ends.
+    void ReleaseGame() {
+        if (game_) trevik::os::FreeLibrary(game_);
+        game_ = nullptr;
     }
 
     std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
 private:
+    trevik::os::LibraryHandle game_ = nullptr;
     std::filesystem::path folder_;
     std::filesystem::path previous_;
 };

@@ -1,5 +1,6 @@
 // The Mindlet frame through real libraries: inert.so and a printing test Mindlet, loaded with
-// the platform loader from a folder whose Trevik/dlls/Trevik.so is a fake game library.
+// the platform loader from a folder whose Trevik/dlls/Trevik.so is a fake game library that
+// the process has loaded, as a server has its game.
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -196,6 +197,7 @@ TEST_F(MindletFrame, TheLastReleaseUnloadsAndAReloadStartsWithAnEmptyTable) {
     ASSERT_FALSE(IsMapped(path));
     BoundMindlet inert;
     ASSERT_TRUE(inert.Load(path));
+    ReleaseGame();
     EXPECT_TRUE(IsMapped(kRelativeGamePath)) << "the Mindlet holds the game library";
     EXPECT_EQ(inert.Create(), 0);
     EXPECT_EQ(inert.Create(), 1);
@@ -204,6 +206,7 @@ TEST_F(MindletFrame, TheLastReleaseUnloadsAndAReloadStartsWithAnEmptyTable) {
     EXPECT_FALSE(IsMapped(path));
     EXPECT_FALSE(IsMapped(kRelativeGamePath)) << "the game library reference went with it";
 
+    StageGame();
     ASSERT_TRUE(inert.Load(path));
     EXPECT_EQ(inert.Create(), 0);
     inert.Remove(0);
@@ -236,6 +239,7 @@ TEST_P(MindletBinding, LoadsOnlyWhenEveryExportItBindsIsThere) {
     }
     mindlet.Release();
     EXPECT_FALSE(IsMapped(path));
+    ReleaseGame();
     EXPECT_FALSE(IsMapped(kRelativeGamePath)) << "a failed binding keeps no reference";
 }
 
@@ -257,8 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 struct MissingGameCase {
+    const char* label;
     const char* mindlet;
     const char* box;
+    bool gameOnDisk;   // Trevik/dlls/Trevik.so is there, but the process has not loaded it
 };
 
 class MindletWithoutGame : public GameFolderTest,
@@ -266,6 +272,7 @@ class MindletWithoutGame : public GameFolderTest,
 
 TEST_P(MindletWithoutGame, RefusesToLoadAndShowsTheBox) {
     const MissingGameCase& c = GetParam();
+    if (c.gameOnDisk) StageGame("fake_game_sensors", /*load=*/false);
     std::string path = std::string(c.mindlet) == "inert" ? Mindlet("inert") : TestLib(c.mindlet);
     testing::internal::CaptureStderr();
     BoundMindlet mindlet;
@@ -275,15 +282,20 @@ TEST_P(MindletWithoutGame, RefusesToLoadAndShowsTheBox) {
     EXPECT_TRUE(HasLine(errors, std::string("[DLL Trouble] ") + c.box)) << errors;
     mindlet.Release();
     EXPECT_FALSE(IsMapped(path));
+    EXPECT_FALSE(IsMapped(kRelativeGamePath)) << "the Mindlet loaded a game of its own";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MindletWithoutGame,
     ::testing::Values(
-        MissingGameCase{"inert", "ERROR: Could not load the MOD DLL from the behavior DLL."},
-        MissingGameCase{"mindlet_frame_printer",
+        MissingGameCase{"inert", "inert", "ERROR: Could not load the MOD DLL from the behavior DLL.",
+                        false},
+        MissingGameCase{"mindlet_frame_printer", "mindlet_frame_printer",
                         "ERROR: Could not load the MOD DLL from the behavior DLL. Check the path "
-                        "in BehaviorInterface"}),
-    [](const auto& info) { return std::string(info.param.mindlet); });
+                        "in BehaviorInterface",
+                        false},
+        MissingGameCase{"inertWithTheGameOnlyOnDisk", "inert",
+                        "ERROR: Could not load the MOD DLL from the behavior DLL.", true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -4,6 +4,8 @@
 //   TREVIK_PROBE_OUTPUTS_FILE=path   the same words from a file; wins over the variable
 //   TREVIK_PROBE_SENSORS="GetYaw YawToPlayer:3 GetVisionDistance:-22.5,300 ..."
 //   TREVIK_PROBE_LOG=path   each Think appends "now=N slot=S CALL=ANSWER ..." for those calls
+//   TREVIK_PROBE_LIFE_LOG=path   CreateMindlet and RemoveMindlet append "create slot=S CALL=ANSWER
+//                                ..." and "remove slot=S ...", as a constructor or destructor sees
 //
 // Output keys: rotate translate strafe pitch shoot duck jump secondshoot weapon reload use;
 // missing keys are 0. The getters answer plain ints, so shoot=256 shows whether the host reads
@@ -165,6 +167,20 @@ std::string OutputSettings() {
 
 bool IsTaken(int slot) { return slot >= 0 && slot < kSlots && g_taken[slot]; }
 
+// Makes the sensor calls and appends their answers after `head` to the file the variable
+// names; without that variable the calls are made only when `always`.
+void LogCalls(const char* variable, const std::string& head, bool always) {
+    const char* path = std::getenv(variable);
+    if (!path && !always) return;
+    std::string line = head;
+    for (const SensorCall& call : g_calls) line += " " + call.label + "=" + call.invoke(call.args);
+    if (!path) return;
+    if (std::FILE* log = std::fopen(path, "a")) {
+        std::fprintf(log, "%s\n", line.c_str());
+        std::fclose(log);
+    }
+}
+
 int OutputOf(int slot, Output which) { return IsTaken(slot) ? g_outputs[slot][which] : 0; }
 
 }  // namespace
@@ -195,6 +211,7 @@ PROBE_EXPORT int CreateMindlet(void) {
         if (g_taken[slot]) continue;
         g_taken[slot] = true;
         ReadOutputs(g_outputs[slot]);
+        LogCalls("TREVIK_PROBE_LIFE_LOG", "create slot=" + std::to_string(slot), false);
         return slot;
     }
     return -1;
@@ -204,21 +221,16 @@ PROBE_EXPORT int CreateMindlet(void) {
 
 #ifndef PROBE_WITHOUT_RemoveMindlet
 PROBE_EXPORT void RemoveMindlet(int slot) {
-    if (IsTaken(slot)) g_taken[slot] = false;
+    if (!IsTaken(slot)) return;
+    LogCalls("TREVIK_PROBE_LIFE_LOG", "remove slot=" + std::to_string(slot), false);
+    g_taken[slot] = false;
 }
 #endif
 
 #ifndef PROBE_WITHOUT_Think
 PROBE_EXPORT void Think(int slot, int now) {
     if (!IsTaken(slot)) return;
-    std::string line = "now=" + std::to_string(now) + " slot=" + std::to_string(slot);
-    for (const SensorCall& call : g_calls) line += " " + call.label + "=" + call.invoke(call.args);
-    const char* path = std::getenv("TREVIK_PROBE_LOG");
-    if (!path) return;
-    if (std::FILE* log = std::fopen(path, "a")) {
-        std::fprintf(log, "%s\n", line.c_str());
-        std::fclose(log);
-    }
+    LogCalls("TREVIK_PROBE_LOG", "now=" + std::to_string(now) + " slot=" + std::to_string(slot), true);
 }
 #endif
 

@@ -15,7 +15,8 @@
 namespace {
 
 constexpr const char* kProbeVariables[] = {"TREVIK_PROBE_OUTPUTS", "TREVIK_PROBE_OUTPUTS_FILE",
-                                           "TREVIK_PROBE_SENSORS", "TREVIK_PROBE_LOG"};
+                                           "TREVIK_PROBE_SENSORS", "TREVIK_PROBE_LOG",
+                                           "TREVIK_PROBE_LIFE_LOG"};
 
 class TestMindlets : public GameFolderTest {
 protected:
@@ -131,8 +132,9 @@ TEST_F(TestMindlets, ProbeReadsItsOutputFileAtEveryCreate) {
 }
 
 TEST_F(TestMindlets, ProbeLogsTheSensorAnswersOfEachThink) {
-    const std::string log = Path("probe.log");
+    const std::string log = Path("probe.log"), lifeLog = Path("life.log");
     setenv("TREVIK_PROBE_LOG", log.c_str(), 1);
+    setenv("TREVIK_PROBE_LIFE_LOG", lifeLog.c_str(), 1);
     setenv("TREVIK_PROBE_SENSORS",
            "GetYaw YawToPlayer:3 BOTEXP_GetVisionDistance:-22.5,300 IsMoving DebugSignal:hello", 1);
     BoundMindlet probe;
@@ -154,6 +156,9 @@ TEST_F(TestMindlets, ProbeLogsTheSensorAnswersOfEachThink) {
     EXPECT_EQ(ReadLines(log), (std::vector<std::string>{"now=1000 slot=0" + answers,
                                                         "now=1033 slot=0" + answers}));
     probe.Remove(slot);
+    probe.Remove(slot);   // no instance any more: no line
+    EXPECT_EQ(ReadLines(lifeLog),
+              (std::vector<std::string>{"create slot=0" + answers, "remove slot=0" + answers}));
     probe.Release();
 }
 

@@ -14,6 +14,8 @@ void OnStartFrame();
 // Every command line a client sends; the words through the engine's CmdArgc / CmdArgv.
 void OnClientCommand(Edict* e);
 void OnClientDisconnect(Edict* e);
+// The client's "kill" command: a player who is not alive has nothing to lose.
+void OnClientKill(Edict* e);
 void OnClientPrecache();
 
 // "say" and "say_team".

@@ -17,6 +17,7 @@ namespace {
 
 // Coordinates far outside any map: an entity out there has fallen out of the world.
 constexpr float kWorldLimit = 32768.0f;
+constexpr float kMaxVelocity = 2000.0f;   // the engine's clamp of each component
 
 std::unordered_map<std::string, EntityFactory>& Registry() {
     static std::unordered_map<std::string, EntityFactory> registry;
@@ -152,8 +153,10 @@ bool CBaseEntity::IsInWorld() {
     if (std::fabs(o.x) >= kWorldLimit || std::fabs(o.y) >= kWorldLimit ||
         std::fabs(o.z) >= kWorldLimit)
         return false;
+    // A body moving at the engine's clamp is still in the world; only a faster one is not.
     const Vec3& v = pev->velocity;
-    return std::fabs(v.x) < 2000.0f && std::fabs(v.y) < 2000.0f && std::fabs(v.z) < 2000.0f;
+    return std::fabs(v.x) <= kMaxVelocity && std::fabs(v.y) <= kMaxVelocity &&
+           std::fabs(v.z) <= kMaxVelocity;
 }
 
 bool CBaseEntity::IsVisible(CBaseEntity* target) {

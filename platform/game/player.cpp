@@ -58,6 +58,8 @@ CBasePlayer::CBasePlayer() {
     m_iShownMenu = 0;
 }
 
+CBasePlayer::~CBasePlayer() { FrameworkPlayerDestroyed(this); }
+
 void CBasePlayer::Precache() {}
 
 bool CBasePlayer::IsNetworkClient() { return g_engine->IsNetworkClient(edict()) != 0; }
@@ -235,9 +237,7 @@ void CBasePlayer::PlayerDeathThink() {
     }
     const bool anyButton = (pev->buttons & ~kInScore) != 0;
     if (pev->deadState == kDeadDead) {
-        // Released every button: may respawn now, unless watching through a camera.
-        if (!anyButton && !HasCamera() && g_pGameRules && g_pGameRules->PlayerCanRespawn(this))
-            pev->deadState = kDeadRespawnable;
+        MayBecomeRespawnable(anyButton);
         return;
     }
     if (pev->deadState != kDeadRespawnable) return;
@@ -247,6 +247,12 @@ void CBasePlayer::PlayerDeathThink() {
     m_iRespawnFrames = 0;
     if (HasCamera()) return;
     Respawn();
+}
+
+void CBasePlayer::MayBecomeRespawnable(bool anyButton) {
+    // Released every button: may respawn now, unless watching through a camera.
+    if (!anyButton && !HasCamera() && g_pGameRules && g_pGameRules->PlayerCanRespawn(this))
+        pev->deadState = kDeadRespawnable;
 }
 
 void CBasePlayer::Respawn() { OnSpawn(); }
@@ -400,7 +406,11 @@ void CBasePlayer::EnableControl(bool enable) {
         pev->flags |= kFlFrozen;
 }
 
-void CBasePlayer::SetTeamName(const char* team) { CopyText(m_szTeamName, team); }
+void CBasePlayer::SetTeamName(const char* team) {
+    CopyText(m_szTeamName, team);
+    // the client's "team" key: the server's status shows it
+    g_engine->SetClientKeyValue(entindex(), g_engine->GetInfoKeyBuffer(edict()), "team", m_szTeamName);
+}
 
 // ---- inventory --------------------------------------------------------------------------------
 
@@ -479,6 +489,50 @@ int CBasePlayer::GiveAmmo(int amount, const char* ammoName, int maxCarry) {
     if (add <= 0) return 0;
     m_rgAmmo[index] += add;
     return add;
+}
+
+bool CBasePlayer::PickUpWeapon(CBasePlayerWeapon* weapon) {
+    if (!AddPlayerItem(weapon)) return false;
+    if (IsNetworkClient()) {
+        g_engine->MessageBegin(kMsgOne, g_msgWeapPickup, nullptr, edict());
+        g_engine->WriteByte(weapon->m_iId);
+        g_engine->MessageEnd();
+    }
+    return true;
+}
+
+int CBasePlayer::PickUpAmmo(int amount, const char* ammoName, int maxCarry) {
+    int taken = GiveAmmo(amount, ammoName, maxCarry);
+    if (taken > 0 && IsNetworkClient()) {
+        g_engine->MessageBegin(kMsgOne, g_msgAmmoPickup, nullptr, edict());
+        g_engine->WriteByte(AmmoIndexOf(ammoName));
+        g_engine->WriteByte(taken > 255 ? 255 : taken);
+        g_engine->MessageEnd();
+    }
+    return taken;
+}
+
+void CBasePlayer::AnnounceItem(const char* className) {
+    if (!className || !IsNetworkClient()) return;
+    g_engine->MessageBegin(kMsgOne, g_msgItemPickup, nullptr, edict());
+    g_engine->WriteString(className);
+    g_engine->MessageEnd();
+}
+
+void CBasePlayer::SendWeaponList() {
+    if (!IsNetworkClient()) return;
+    for (int id = 1; id < kMaxWeapons; ++id) {
+        const ItemInfo* info = ItemInfoForId(id);
+        if (!info) continue;
+        g_engine->MessageBegin(kMsgOne, g_msgWeaponList, nullptr, edict());
+        g_engine->WriteByte(id);
+        g_engine->WriteString(info->className);
+        g_engine->WriteByte(info->ammo1 ? AmmoIndexOf(info->ammo1) : 0);
+        g_engine->WriteString(info->ammo1 ? info->ammo1 : "");
+        g_engine->WriteByte(info->ammo2 ? AmmoIndexOf(info->ammo2) : 0);
+        g_engine->WriteString(info->ammo2 ? info->ammo2 : "");
+        g_engine->MessageEnd();
+    }
 }
 
 int CBasePlayer::AmmoInventory(int index) const {

@@ -20,6 +20,10 @@ int g_msgHealth = 0;
 int g_msgBattery = 0;
 int g_msgCurWeapon = 0;
 int g_msgAmmoX = 0;
+int g_msgWeaponList = 0;
+int g_msgWeapPickup = 0;
+int g_msgAmmoPickup = 0;
+int g_msgItemPickup = 0;
 
 CBasePlayer* PlayerByIndex(int index) {
     if (index < 1 || index > g_globals->maxClients) return nullptr;

@@ -58,6 +58,9 @@ public:
         for (const char* lib : kTestMindlets)
             fs::copy_file(TestLibs() / (std::string(lib) + ".so"), mindlets / (std::string(lib) + ".so"));
         std::ofstream(mindlets / "not_a_library.so") << "this is text, not a library\n";
+        // inert.so caught half copied in: its headers, but not all of its code
+        fs::copy_file(mindlets / "inert.so", mindlets / "truncated.so");
+        fs::resize_file(mindlets / "truncated.so", 4096);
     }
     void Remove() {
         if (!path_.empty()) fs::remove_all(path_);

@@ -42,12 +42,13 @@ protected:
 
     // Runs the server in the test's folder with `script` as its standard input; answers what
     // it printed. `environment` is a prefix of NAME=value words.
-    std::string Run(const std::string& script, const std::string& environment = "") {
+    std::string Run(const std::string& script, const std::string& environment = "", const std::string& options = "") {
         const path scriptFile = folder_.Path() / "script.txt";
         std::ofstream(scriptFile, std::ios::binary) << script << "quit\n";
         const std::string command = "cd '" + folder_.Path().string() + "' && env " + environment + " '" +
                                     (host_test::StagedGame() / "trevik-server").string() +
-                                    "' --fast --no-listen --seed 7 +maxplayers 8 +map arena < script.txt 2>&1";
+                                    "' --fast --no-listen --seed 7 " + options +
+                                    " +maxplayers 8 +map arena < script.txt 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) return "";
         std::string out;
@@ -127,6 +128,7 @@ TEST_F(HostScript, OnlyAPlainFileOfTheMindletFolderIsLoaded) {
         ".",
         "..",
         std::string(253, 'm') + ".so",          // 256 characters
+        "truncated.so",                          // the server lives on to refuse the rest
         "missing.so",
         "not_a_library.so",
     };
@@ -168,6 +170,30 @@ TEST_F(HostScript, EverySensorExportIsBoundAndAnswersTheThinkingBot) {
                                " BOTEXP_DistanceToInfopoint:1,1=-1 ", " BOTEXP_StatKills=0 ", " BOTEXP_GetHealth=100 ",
                                " BOTEXP_DebugSignal:1=done "})
         EXPECT_NE(first.find(answer), std::string::npos) << answer << "\n" << first;
+}
+
+// A server running a game library from another path (--library): the Mindlet binds that one,
+// the library the process runs, whether or not a file lies at the usual place.
+TEST_F(HostScript, AMindletBindsTheGameLibraryTheServerRuns) {
+    const path usual = folder_.Path() / "Trevik" / "dlls" / "Trevik.so";
+    const path other = folder_.Path() / "elsewhere" / "Trevik.so";
+    host_test::fs::create_directories(other.parent_path());
+    host_test::fs::copy_file(host_test::fs::canonical(usual), other);
+    const std::string log = (folder_.Path() / "probe.log").string();
+    for (const bool usualToo : {true, false}) {
+        SCOPED_TRACE(usualToo ? "another copy at the usual path" : "nothing at the usual path");
+        if (!usualToo) host_test::fs::remove(usual);
+        host_test::fs::remove(log);
+        const std::string out = Run("bot add 2\nadvance 0.5\nbot 2 dll mindlet_probe.so\nadvance 0.5\n",
+                                    "TREVIK_PROBE_LOG=" + log + " TREVIK_PROBE_SENSORS='PlayerNum GetHealth'",
+                                    "--library elsewhere/Trevik.so");
+        EXPECT_EQ(out.find(kLoadingError), std::string::npos) << out;
+        EXPECT_EQ(out.find("DLL Trouble"), std::string::npos) << out;
+        std::ifstream in(log);
+        std::string first;
+        ASSERT_TRUE(std::getline(in, first)) << out;
+        EXPECT_NE(first.find(" PlayerNum=2 GetHealth=100"), std::string::npos) << first;
+    }
 }
 
 // One order per case, each given time to run before the next; the output between two

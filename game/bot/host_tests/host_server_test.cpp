@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,15 @@ using trevik::engine::Server;
 using trevik::engine::ServerOptions;
 
 constexpr double kFrameTime = 1.0 / 30.0;
+constexpr const char* kProbeVariables[] = {"TREVIK_PROBE_OUTPUTS", "TREVIK_PROBE_SENSORS",
+                                           "TREVIK_PROBE_LIFE_LOG"};
+
+std::vector<std::string> ReadLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 class HostServer : public ::testing::Test {
 protected:
@@ -36,7 +47,10 @@ protected:
         previous_ = fs::current_path();
         fs::current_path(folder_.Path());   // the libraries open their files relative to here
         g_BotMessageQueue.Clear();
-        unsetenv("TREVIK_PROBE_OUTPUTS");
+        g_iPendingBots = 0;
+        g_iBotCounter = 0;
+        g_flLastBotAdd = 0.0;   // a fresh server in this process paces its adds anew
+        for (const char* name : kProbeVariables) unsetenv(name);
         ServerOptions options;
         options.fast = true;
         options.port = -1;
@@ -52,12 +66,14 @@ protected:
 
     void TearDown() override {
         // Removed bots give their Mindlets back; a later test then loads its own copies.
-        for (int i = 1; i <= server_->MaxPlayers(); ++i)
-            if (Bot(i)) server_->Console("bot remove " + std::to_string(i));
-        server_->Advance(0.2);
+        if (server_) {
+            for (int i = 1; i <= server_->MaxPlayers(); ++i)
+                if (Bot(i)) server_->Console("bot remove " + std::to_string(i));
+            server_->Advance(0.2);
+        }
         server_.reset();
         g_BotMessageQueue.Clear();
-        unsetenv("TREVIK_PROBE_OUTPUTS");
+        for (const char* name : kProbeVariables) unsetenv(name);
         fs::current_path(previous_);
         folder_.Remove();
     }
@@ -223,6 +239,83 @@ TEST_F(HostServer, BotsOnOneFileShareItsModuleUntilTheLastReleasesIt) {
     // The next load of another file releases it too.
     Load(3, "inert.so");
     EXPECT_FALSE(Mapped("mindlet_probe.so"));
+}
+
+// However a bot leaves, its instance goes back to the Mindlet's table and its load of the file
+// is released: forty bots on one file come and go while bot 1 keeps the file loaded, and
+// each newcomer gets slot 1 again (a table of 32 slots would have run out otherwise).
+TEST_F(HostServer, ABotThatLeavesGivesBackItsInstanceAndItsLoad) {
+    struct Way {
+        const char* label;
+        std::function<void()> leave;
+    };
+    const Way ways[] = {
+        {"kick at the console",
+         [&] { server_->Console("kick \"" + std::string(Bot(2)->pev->netName) + "\""); }},
+        {"bot remove", [&] { server_->Console("bot remove 2"); }},
+        {"out of the world", [&] { Bot(2)->pev->origin = Vec3(40000, 0, 36); }},
+    };
+    AddBots(1);
+    Load(1, "inert.so");
+    ASSERT_EQ(Bot(1)->m_iMindletHandle, 0);
+    for (const Way& way : ways) {
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE(std::string(way.label) + ", round " + std::to_string(round));
+            server_->Console("bot add 1");
+            server_->Advance(0.4);
+            ASSERT_NE(Bot(2), nullptr);
+            Load(2, "inert.so");
+            ASSERT_EQ(Bot(2)->m_fMindletActive, 1);
+            ASSERT_EQ(Bot(2)->m_iMindletHandle, 1);
+            way.leave();
+            server_->Advance(0.1);
+            ASSERT_EQ(Bot(2), nullptr);
+        }
+    }
+    // The file still loads, and the last bot's leaving unloads it.
+    Load(1, "inert.so");
+    EXPECT_EQ(Bot(1)->m_fMindletActive, 1);
+    server_->Console("kick \"" + std::string(Bot(1)->pev->netName) + "\"");
+    server_->Advance(0.1);
+    EXPECT_EQ(Bot(1), nullptr);
+    EXPECT_FALSE(Mapped("inert.so"));
+}
+
+TEST_F(HostServer, ShuttingTheServerDownReleasesEveryMindlet) {
+    AddBots(2);
+    Load(1, "inert.so");
+    Load(2, "mindlet_probe.so");
+    ASSERT_TRUE(Mapped("inert.so"));
+    server_.reset();
+    EXPECT_FALSE(Mapped("inert.so"));
+    EXPECT_FALSE(Mapped("mindlet_probe.so"));
+}
+
+// A behaviour's constructor and destructor ask about the bot that is given or gives back the
+// instance, not the bot that thought last; the sensors answer for that one again afterwards,
+// and never for a bot that has gone.
+TEST_F(HostServer, SensorsAnswerForTheBotBeingGivenOrReleasedItsMindlet) {
+    const fs::path log = folder_.Path() / "life.log";
+    setenv("TREVIK_PROBE_LIFE_LOG", log.c_str(), 1);
+    setenv("TREVIK_PROBE_SENSORS", "PlayerNum", 1);
+    AddBots(3);
+    Load(3, "inert.so");   // bot 3 thinks last in every frame from now on
+    Load(1, "mindlet_probe.so");
+    Load(2, "mindlet_probe.so");
+    EXPECT_EQ(BOTEXP_PlayerNum(), 3);
+    server_->Console("bot remove 1");
+    EXPECT_EQ(BOTEXP_PlayerNum(), 3) << "after bot 1's release";
+    server_->Console("kick \"" + std::string(Bot(2)->pev->netName) + "\"");
+    server_->Advance(0.1);
+    EXPECT_EQ(BOTEXP_PlayerNum(), 3) << "after bot 2's release";
+    EXPECT_EQ(ReadLines(log), (std::vector<std::string>{"create slot=0 PlayerNum=1", "create slot=1 PlayerNum=2",
+                                                        "remove slot=0 PlayerNum=1", "remove slot=1 PlayerNum=2"}));
+
+    // The bot that thought last leaves: no sensor reaches it afterwards.
+    server_->Console("kick \"" + std::string(Bot(3)->pev->netName) + "\"");
+    EXPECT_EQ(Bot(3), nullptr);
+    EXPECT_EQ(BOTEXP_PlayerNum(), 0);
+    EXPECT_EQ(BOTEXP_GetHealth(), 0);
 }
 
 TEST_F(HostServer, AFailedLoadStopsTheBotAndKeepsTheLastName) {

@@ -1,5 +1,6 @@
 // How bot_names.txt becomes the bot-name list.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,10 +23,21 @@ struct NameFileCase {
     const char* label;
     std::string content;
     std::vector<std::string> expected;
+    bool cut = false;   // entries were left out
 };
+
+std::string Repeated(const std::string& piece, size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
 
 std::vector<NameFileCase> NameFileCases() {
     const std::string s99(99, 'a'), s100 = s99 + "b", s198 = s99 + std::string(99, 'c');
+    const std::vector<std::string> tenThousandAnns(kMaxBotNames, "Ann"), tenThousandEmpty(kMaxBotNames, "");
+    std::vector<std::string> justTenThousand(kMaxBotNames - 1, "Ann");
+    justTenThousand.push_back("");
     return {
         {"two names, each with a line end", "Alpha\nBeta\n", {"Alpha", "Beta", ""}},
         {"CR LF between, no line end after", "Alpha\r\nBeta", {"Alpha", "Beta"}},
@@ -38,12 +50,19 @@ std::vector<NameFileCase> NameFileCases() {
         {"blanks and tabs stay", "  Ann \n\tBea", {"  Ann ", "\tBea"}},
         {"a lone carriage return stays", "A\rB\r\n", {"A\rB", ""}},
         {"CR LF after a full piece", s99 + "\r\nX", {s99, "", "X"}},
+        {"exactly 10000 entries, the last one empty", Repeated("Ann\n", kMaxBotNames - 1), justTenThousand},
+        {"10001 names", Repeated("Ann\n", kMaxBotNames + 1), tenThousandAnns, true},
+        {"10 MB of empty lines", std::string(10 << 20, '\n'), tenThousandEmpty, true},
+        {"one line of 2 MB", std::string(2 << 20, 'a'), std::vector<std::string>(kMaxBotNames, s99), true},
     };
 }
 
 TEST(BotNames, SplitTable) {
-    for (const NameFileCase& c : NameFileCases())
-        EXPECT_EQ(Texts(SplitBotNames(c.content)), c.expected) << c.label;
+    for (const NameFileCase& c : NameFileCases()) {
+        bool cut = !c.cut;
+        EXPECT_EQ(Texts(SplitBotNames(c.content, &cut)), c.expected) << c.label;
+        EXPECT_EQ(cut, c.cut) << c.label;
+    }
 }
 
 class NameFileFixture : public ::testing::Test {
@@ -66,16 +85,33 @@ protected:
 TEST_F(NameFileFixture, ReadsFilesAsTheSplitDoes) {
     for (const NameFileCase& c : NameFileCases()) {
         std::vector<BotName> names;
-        ASSERT_TRUE(ReadBotNameFile(Write("names.txt", c.content).c_str(), names)) << c.label;
+        bool cut = !c.cut;
+        ASSERT_TRUE(ReadBotNameFile(Write("names.txt", c.content).c_str(), names, &cut)) << c.label;
         EXPECT_EQ(Texts(names), c.expected) << c.label;
+        EXPECT_EQ(cut, c.cut) << c.label;
     }
 }
 
+// What is not a regular file is refused at once: a FIFO would wait for a writer for ever, a
+// link to /dev/zero would be read until the memory runs out. A link to a file is read.
 TEST_F(NameFileFixture, MissingFileOrFolderLeavesTheListAlone) {
-    std::vector<BotName> names = SplitBotNames("Keep");
-    EXPECT_FALSE(ReadBotNameFile((folder_ / "absent.txt").c_str(), names));
-    EXPECT_FALSE(ReadBotNameFile(folder_.c_str(), names));
-    EXPECT_EQ(Texts(names), std::vector<std::string>{"Keep"});
+    const std::filesystem::path fifo = folder_ / "fifo", zero = folder_ / "zero", linked = folder_ / "linked";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::filesystem::create_symlink(Write("names.txt", "Ann\nBea"), linked);
+    const struct {
+        std::filesystem::path path;
+        bool reads;
+    } cases[] = {
+        {folder_ / "absent.txt", false}, {folder_, false}, {fifo, false}, {zero, false}, {linked, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<BotName> names = SplitBotNames("Keep");
+        EXPECT_EQ(ReadBotNameFile(c.path.c_str(), names), c.reads) << c.path;
+        const std::vector<std::string> expected =
+            c.reads ? std::vector<std::string>{"Ann", "Bea"} : std::vector<std::string>{"Keep"};
+        EXPECT_EQ(Texts(names), expected) << c.path;
+    }
 }
 
 // A scripted generator: hands out the given draws in order and counts them.

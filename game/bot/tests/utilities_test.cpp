@@ -1,7 +1,11 @@
 // The angle and rounding arithmetic of the framework.
 #include <gtest/gtest.h>
 
+#include <time.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdint>
 
 #include "game/bot/utilities.h"
 
@@ -82,12 +86,24 @@ TEST(MakeModPath, PrefixesAndRefusesWhatDoesNotFit) {
     EXPECT_STREQ(small, "");
 }
 
-TEST(MillisecondClock, DifferencesAreSmallAndForward) {
+// Think times are differences of this clock: the steady clock's milliseconds, going on.
+TEST(MillisecondClock, IsTheSteadyClockInMilliseconds) {
+    const auto steadyMs = [] {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                                     static_cast<uint64_t>(now.tv_nsec / 1000000));
+    };
+    const uint32_t before = steadyMs();
     const int t0 = MillisecondClock();
+    const uint32_t after = steadyMs();
+    EXPECT_LE(static_cast<uint32_t>(t0) - before, after - before);
+
+    ::usleep(5000);
     const int t1 = MillisecondClock();
     const int diff = static_cast<int>(static_cast<unsigned>(t1) - static_cast<unsigned>(t0));
-    EXPECT_GE(diff, 0);
-    EXPECT_LT(diff, 1000);
+    EXPECT_GE(diff, 4);
+    EXPECT_LT(diff, 60000);
 }
 
 }  // namespace

@@ -216,24 +216,6 @@ char* GetInfoKeyBuffer(Edict* e) {
     return slot ? slot->info : serverInfo;
 }
 
-std::vector<std::pair<std::string, std::string>> InfoPairs(const char* buffer) {
-    std::vector<std::pair<std::string, std::string>> out;
-    if (!buffer) return out;
-    size_t n = strnlen(buffer, kInfoBufferSize);
-    std::string text(buffer, n);
-    size_t p = 0;
-    while (p < text.size() && text[p] == '\\') {
-        size_t k = p + 1;
-        size_t ke = text.find('\\', k);
-        if (ke == std::string::npos) break;
-        size_t ve = text.find('\\', ke + 1);
-        if (ve == std::string::npos) ve = text.size();
-        out.emplace_back(text.substr(k, ke - k), text.substr(ke + 1, ve - ke - 1));
-        p = ve;
-    }
-    return out;
-}
-
 const char* InfoKeyValue(const char* buffer, const char* key) {
     if (!buffer || !key) return "";
     for (const auto& [k, v] : InfoPairs(buffer)) {
@@ -399,16 +381,22 @@ const char* CmdArgs() { return S() ? S()->Args().args.c_str() : ""; }
 
 int IsDedicatedServer() { return 1; }
 
+// The game ends a map and names the next; a next map that cannot be had restarts this one,
+// or the game would wait for a map for ever.
 void ChangeLevel(const char* map) {
-    if (!S() || !map) return;
+    ServerImpl* s = S();
+    if (!s || !map) return;
     std::string name = map;
-    for (char c : name) {
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) {
-            S()->PrintLine("ChangeLevel: bad map name \"" + SanitizeKeyValue(name) + "\"");
-            return;
-        }
+    bool good = !name.empty();
+    for (char c : name) good &= std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+    if (!good) {
+        s->PrintLine("ChangeLevel: bad map name \"" + SanitizeKeyValue(name) + "\"");
+        if (!s->mapActive) return;
+        s->PrintLine("Restarting " + s->mapName);
+        name = s->mapName;
     }
-    S()->QueueCommands("map " + name);
+    s->levelChangeTo = name;
+    s->QueueCommands("map " + name);
 }
 
 void RegisterVariable(const char* name, const char* value) {

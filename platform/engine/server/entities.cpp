@@ -18,7 +18,13 @@ void ServerImpl::FlushRemovals() {
     while (!pendingRemovals.empty()) {
         Edict* e = pendingRemovals.back();
         pendingRemovals.pop_back();
-        if (!e->free) DestroyEntity(e);
+        if (e->free) continue;
+        // A client's entity leaves as the client does: the game's disconnect runs first.
+        const int index = IndexOf(e);
+        if (IsClientIndex(index) && clients[static_cast<size_t>(index)].active)
+            DisconnectClient(index, "removed");
+        else
+            DestroyEntity(e);
     }
     flushing = false;
 }

@@ -59,8 +59,8 @@ void ServerImpl::RunFrame() {
     globals.time = startTime + globals.frameCount * frameTime;   // no drift
     commandsThisRun = 0;
 
+    ProcessConsoleQueue();   // typed lines first, whatever the buffer holds
     if (net) net->Poll(this);
-    ProcessConsoleQueue();
     RunBuffer();
     if (mapActive && !quit) {
         for (int i = 1; i <= maxClients; ++i) {
@@ -81,6 +81,7 @@ void ServerImpl::RunFrame() {
     FreeKilled();
     RunBuffer();
     if (commandsThisRun < kMaxCommandsPerFrame) capReported = false;
+    SendPlayerNames();
     if (net) net->Flush(this);
     if (options.duration > 0 &&
         globals.frameCount * frameTime >= options.duration - 1e-9) {

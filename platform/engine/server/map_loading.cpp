@@ -76,6 +76,8 @@ bool ServerImpl::LoadMap(const std::string& name) {
     sounds.clear();
     mapName = name;
     globals.mapName = InternString(name);
+    const Cvar* teamplay = FindCvar("mp_teamplay");
+    teamPlay = teamplay && teamplay->number != 0.0f;
     mapEverLoaded = true;
     PrintLine("Map " + name);
 

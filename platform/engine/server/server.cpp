@@ -219,9 +219,15 @@ bool Server::StartUp(const std::vector<std::string>& lines) {
     s->startingUp = true;
     s->startupFailed = false;
     s->commandsThisRun = 0;
-    if (FileExists(s->gameFolder + "/Trevik/server.cfg")) s->consoleQueue.push_back("exec server.cfg");
+    // whatever is there: exec says so when it is not a file it can run
+    struct stat st;
+    if (::stat((s->gameFolder + "/Trevik/server.cfg").c_str(), &st) == 0) s->consoleQueue.push_back("exec server.cfg");
     for (const auto& l : lines) s->consoleQueue.push_back(l);
-    s->ProcessConsoleQueue();
+    // each line in turn, however many commands the one before queued
+    while (!s->consoleQueue.empty() && !s->quit && !s->ConsoleHeld() && !s->startupFailed) {
+        s->commandsThisRun = 0;
+        s->ProcessConsoleQueue();
+    }
     s->startingUp = false;
     if (s->startupFailed) {
         s->consoleQueue.clear();

@@ -1,10 +1,17 @@
 #include "platform/os/library.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/os/tests/temp_folder.h"
@@ -139,6 +146,112 @@ TEST_F(OsLibrary, BadPathsFailCleanly) {
   FreeLibrary(&notALibrary);
   EXPECT_EQ(FindSymbol(nullptr, "TestCounter"), nullptr);
   EXPECT_EQ(FindSymbol(&notALibrary, "TestCounter"), nullptr);
+}
+
+// The library that defines an export is found among those already loaded, whatever path
+// loaded it, and counted like any other load; nothing that is only on disk is taken.
+TEST_F(OsLibrary, LoadLibraryDefiningTakesOnlyWhatIsLoaded) {
+  const std::string copy = folder_ / "elsewhere.so";
+  std::filesystem::copy_file(TestLib("os_attach_plain"), copy);
+  std::string error;
+  EXPECT_EQ(trevik::os::LoadLibraryDefining("TestCounter", &error), nullptr);
+  EXPECT_NE(error.find("TestCounter"), std::string::npos) << error;
+  EXPECT_FALSE(Mapped(copy));
+
+  LibraryHandle loaded = LoadLibrary(copy);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Call(loaded, "TestCounter"), 1);
+  LibraryHandle found = trevik::os::LoadLibraryDefining("TestCounter");
+  EXPECT_EQ(found, loaded);
+  EXPECT_EQ(Call(found, "TestCounter"), 2);
+  EXPECT_EQ(trevik::os::LoadLibraryDefining("NoSuchExport"), nullptr);
+  FreeLibrary(loaded);
+  EXPECT_TRUE(Mapped(copy)) << "the second load holds it";
+  FreeLibrary(found);
+  EXPECT_FALSE(Mapped(copy));
+  EXPECT_EQ(trevik::os::LoadLibraryDefining(""), nullptr);
+  EXPECT_EQ(trevik::os::LoadLibraryDefining(nullptr), nullptr);
+}
+
+// Where the file's loadable contents end: the furthest byte any program header covers.
+size_t SegmentsEnd(const std::string& bytes) {
+  ElfW(Ehdr) header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  size_t end = 0;
+  for (int i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment;
+    std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    end = std::max<size_t>(end, segment.p_offset + segment.p_filesz);
+  }
+  return end;
+}
+
+// A library being copied in, or damaged: the loader must refuse it with a message, never map
+// past the end of the file (which kills the process with SIGBUS).
+TEST_F(OsLibrary, OnlyACompleteSharedObjectOfThisMachineLoads) {
+  const std::string bytes = ReadAll(TestLib("os_attach_plain"));
+  ASSERT_GT(bytes.size(), sizeof(ElfW(Ehdr)));
+  const size_t segmentsEnd = SegmentsEnd(bytes);
+  ASSERT_GT(segmentsEnd, 4096u);
+  using Edit = std::function<std::string(std::string)>;
+  auto cut = [](size_t length) -> Edit { return [=](std::string b) { return b.substr(0, length); }; };
+  auto patch = [](size_t offset, const void* value, size_t size) -> Edit {
+    return [=](std::string b) {
+      std::memcpy(b.data() + offset, value, size);
+      return b;
+    };
+  };
+  ElfW(Half) ownMachine;
+  std::memcpy(&ownMachine, bytes.data() + offsetof(ElfW(Ehdr), e_machine), sizeof ownMachine);
+  const ElfW(Half) otherMachine = ownMachine == EM_S390 ? EM_SPARC : EM_S390;
+  const ElfW(Half) relocatable = ET_REL;
+  const unsigned char otherClass = sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64;
+  const ElfW(Off) farAway = bytes.size();
+  const ElfW(Half) manyHeaders = 0xfff0;
+  struct Case {
+    const char* label;
+    Edit edit;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"the whole file", cut(bytes.size()), true},
+      {"all of its segments, without what follows them", cut(segmentsEnd), true},
+      {"one byte short of its segments", cut(segmentsEnd - 1), false},
+      {"its first page only", cut(4096), false},
+      {"its headers and a little more", cut(1000), false},
+      {"the ELF header only", cut(sizeof(ElfW(Ehdr))), false},
+      {"part of the ELF header", cut(10), false},
+      {"empty", cut(0), false},
+      {"another machine", patch(offsetof(ElfW(Ehdr), e_machine), &otherMachine, 2), false},
+      {"another word size", patch(EI_CLASS, &otherClass, 1), false},
+      {"an object file", patch(offsetof(ElfW(Ehdr), e_type), &relocatable, 2), false},
+      {"program headers past the end", patch(offsetof(ElfW(Ehdr), e_phoff), &farAway, sizeof farAway), false},
+      {"more program headers than the file holds",
+       patch(offsetof(ElfW(Ehdr), e_phnum), &manyHeaders, sizeof manyHeaders), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = folder_ / "copy.so";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.edit(bytes);
+    std::string error;
+    LibraryHandle library = LoadLibrary(path, &error);
+    EXPECT_EQ(library != nullptr, c.loads) << error;
+    if (library) {
+      EXPECT_EQ(Call(library, "TestCounter"), 1);
+      FreeLibrary(library);
+    } else {
+      EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+    EXPECT_FALSE(Mapped(path));
+    std::filesystem::remove(path);
+  }
+
+  // Not a file at all: a FIFO would hold the loader until someone writes to it.
+  const std::string fifo = folder_ / "fifo.so";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_EQ(LoadLibrary(fifo, &error), nullptr);
+  EXPECT_NE(error.find(fifo), std::string::npos) << error;
 }
 
 }  // namespace

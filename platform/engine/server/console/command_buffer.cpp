@@ -16,10 +16,13 @@ void ServerImpl::QueueCommands(const std::string& text, bool atFront) {
         }
         return;
     }
+    // what a command queues counts the execs that command came through
+    std::vector<BufferedCommand> entries;
+    for (auto& l : lines) entries.push_back({std::move(l), runningDepth});
     if (atFront) {
-        buffer.insert(buffer.begin(), lines.begin(), lines.end());
+        buffer.insert(buffer.begin(), entries.begin(), entries.end());
     } else {
-        for (auto& l : lines) buffer.push_back(std::move(l));
+        for (auto& e : entries) buffer.push_back(std::move(e));
     }
 }
 
@@ -36,11 +39,14 @@ void ServerImpl::RunBuffer() {
             return;
         }
         ++commandsThisRun;
-        std::string line = std::move(buffer.front());
+        BufferedCommand next = std::move(buffer.front());
         buffer.pop_front();
-        ExecuteLine(line);
+        const int outer = runningDepth;
+        runningDepth = next.depth;
+        ExecuteLine(next.text);
+        runningDepth = outer;
     }
-    if (buffer.empty()) overflowReported = false;
+    if (buffer.empty()) overflowReported = execDepthReported = false;
 }
 
 void ServerImpl::ExecuteLine(const std::string& line) {
@@ -70,7 +76,8 @@ void ServerImpl::ExecuteLine(const std::string& line) {
 }
 
 void ServerImpl::ProcessConsoleQueue() {
-    while (!consoleQueue.empty() && !quit && !ConsoleHeld()) {
+    // once the frame's commands are used up, the next typed line waits for the next frame
+    while (!consoleQueue.empty() && !quit && !ConsoleHeld() && commandsThisRun < kMaxCommandsPerFrame) {
         if (startingUp && startupFailed) {
             consoleQueue.clear();
             return;
@@ -81,19 +88,25 @@ void ServerImpl::ProcessConsoleQueue() {
             PrintLine(Format("Line too long (more than %d characters); ignored", kMaxConsoleLine));
             continue;
         }
-        // each typed line runs on its own, so `advance` holds the lines after it
+        // Each typed line runs on its own, so `advance` holds the lines after it. It goes ahead
+        // of what the buffer holds: nothing queued (execs that exec themselves over and over)
+        // can keep a typed line, `quit` among them, waiting longer than a frame.
         std::vector<std::string> pieces = SplitCommands(line);
-        for (size_t p = 0; p < pieces.size(); ++p) {
-            CommandLine cmd = Tokenize(pieces[p]);
-            if (!cmd.words.empty() && cmd.words[0] == "advance") {
-                RunBuffer();
-                ExecuteLine(pieces[p]);
-                // what follows on the same line waits as well
-                consoleQueue.insert(consoleQueue.begin(), pieces.begin() + static_cast<long>(p) + 1,
-                                    pieces.end());
-                break;
-            }
-            QueueCommands(pieces[p]);
+        size_t advance = 0;
+        while (advance < pieces.size()) {
+            CommandLine cmd = Tokenize(pieces[advance]);
+            if (!cmd.words.empty() && cmd.words[0] == "advance") break;
+            ++advance;
+        }
+        std::vector<BufferedCommand> ahead;
+        for (size_t p = 0; p < advance; ++p) ahead.push_back({pieces[p], 0});
+        buffer.insert(buffer.begin(), ahead.begin(), ahead.end());
+        if (advance < pieces.size()) {
+            RunBuffer();
+            ExecuteLine(pieces[advance]);
+            // what follows on the same line waits as well
+            consoleQueue.insert(consoleQueue.begin(), pieces.begin() + static_cast<long>(advance) + 1,
+                                pieces.end());
         }
         RunBuffer();
     }

@@ -1,5 +1,10 @@
-// The engine's own console commands: exec, quit, map, status, kick, say, echo, maxplayers, advance.
-#include <fstream>
+// The engine's own console commands and the help that lists them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +15,38 @@
 namespace trevik::engine {
 
 namespace {
+
+// The whole of a regular file. A FIFO or a device would hold the frame at the open or the read
+// for ever, so only a regular file is opened, and checked again once open. `why` stays empty
+// when nothing is there.
+bool ReadRegularFile(const std::string& path, std::string* text, std::string* why) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        *why = "is not a regular file; not run";
+        return false;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = std::string("could not be read: ") + std::strerror(errno);
+        return false;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *why = "is not a regular file; not run";
+        return false;
+    }
+    char buf[65536];
+    ssize_t r;
+    while ((r = ::read(fd, buf, sizeof buf)) > 0) text->append(buf, static_cast<size_t>(r));
+    int readError = r < 0 ? errno : 0;
+    ::close(fd);
+    if (readError) {
+        *why = std::string("could not be read: ") + std::strerror(readError);
+        return false;
+    }
+    return true;
+}
 
 // A path below the mod folder: relative, no "..", no empty parts.
 bool ValidModPath(const std::string& path) {
@@ -28,16 +65,51 @@ bool ValidModPath(const std::string& path) {
     return true;
 }
 
+struct EngineCommandInfo {
+    const char* name;
+    ServerImpl::EngineCommand run;
+    const char* usage;
+    const char* about;
+};
+
+// What `help` lists, in this order; the console knows exactly these words.
+const EngineCommandInfo kEngineCommands[] = {
+    {"advance", &ServerImpl::CmdAdvance, "advance SECONDS", "console input waits SECONDS more of game time"},
+    {"echo", &ServerImpl::CmdEcho, "echo TEXT", "print TEXT"},
+    {"exec", &ServerImpl::CmdExec, "exec FILE", "run the lines of Trevik/FILE"},
+    {"exit", &ServerImpl::CmdQuit, "exit", "the same as quit"},
+    {"help", &ServerImpl::CmdHelp, "help", "this list"},
+    {"kick", &ServerImpl::CmdKick, "kick \"NAME\"", "let the player of that name go"},
+    {"map", &ServerImpl::CmdMap, "map NAME", "load Trevik/maps/NAME.map"},
+    {"maxplayers", &ServerImpl::CmdMaxPlayers, "maxplayers N", "player slots, 1 to 32, before the first map"},
+    {"quit", &ServerImpl::CmdQuit, "quit", "stop the server"},
+    {"say", &ServerImpl::CmdSay, "say TEXT", "tell every player TEXT"},
+    {"status", &ServerImpl::CmdStatus, "status", "the map, the time and the players"},
+};
+
 }  // namespace
 
 void ServerImpl::RegisterEngineCommands() {
-    engineCommands = {
-        {"exec", &ServerImpl::CmdExec},   {"quit", &ServerImpl::CmdQuit},
-        {"exit", &ServerImpl::CmdQuit},   {"map", &ServerImpl::CmdMap},
-        {"status", &ServerImpl::CmdStatus}, {"kick", &ServerImpl::CmdKick},
-        {"say", &ServerImpl::CmdSay},     {"echo", &ServerImpl::CmdEcho},
-        {"maxplayers", &ServerImpl::CmdMaxPlayers}, {"advance", &ServerImpl::CmdAdvance},
-    };
+    for (const EngineCommandInfo& c : kEngineCommands) engineCommands[c.name] = c.run;
+}
+
+void ServerImpl::CmdHelp() {
+    PrintLine("Console commands:");
+    for (const EngineCommandInfo& c : kEngineCommands) PrintLine(Format("  %-16s %s", c.usage, c.about));
+    std::string game;
+    for (const auto& [name, handler] : gameCommands) game += (game.empty() ? "" : " ") + name;
+    PrintLine("Commands of the game: " + (game.empty() ? std::string("(none)") : game));
+    PrintLine("Server variables (NAME shows the value, NAME VALUE sets it):");
+    std::string line = " ";
+    for (const auto& [name, value] : cvars) {
+        if (line.size() + 1 + name.size() > 78) {
+            PrintLine(line);
+            line = " ";
+        }
+        line += " " + name;
+    }
+    if (line.size() > 1) PrintLine(line);
+    PrintLine("A line holds commands split by ';' outside double quotes.");
 }
 
 void ServerImpl::CmdExec() {
@@ -51,16 +123,29 @@ void ServerImpl::CmdExec() {
         PrintLine("exec: bad file name \"" + SanitizeKeyValue(name) + "\"");
         return;
     }
+    // a file that execs itself, directly or through others, ends here, said once
+    const int depth = runningDepth + 1;
+    if (depth > kMaxExecDepth) {
+        if (!execDepthReported) {
+            PrintLine(Format("exec: Trevik/%s not run: files nested more than %d deep (a file that "
+                             "execs itself?)", name.c_str(), kMaxExecDepth));
+        }
+        execDepthReported = true;
+        return;
+    }
     std::string path = gameFolder + "/Trevik/" + name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !FileExists(path)) {
-        PrintLine("exec: could not find Trevik/" + name);
+    std::string text, why;
+    if (!ReadRegularFile(path, &text, &why)) {
+        PrintLine("exec: " + (why.empty() ? "could not find Trevik/" + name : "Trevik/" + name + " " + why));
         return;
     }
     std::vector<std::string> lines;
-    std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
         ++number;
         os::DropCarriageReturn(line);
         if (line.size() > static_cast<size_t>(kMaxConsoleLine)) {
@@ -75,7 +160,9 @@ void ServerImpl::CmdExec() {
         PrintLine("exec: Trevik/" + name + " has too many commands; not run");
         return;
     }
-    buffer.insert(buffer.begin(), lines.begin(), lines.end());
+    std::vector<BufferedCommand> entries;
+    for (auto& l : lines) entries.push_back({std::move(l), depth});
+    buffer.insert(buffer.begin(), entries.begin(), entries.end());
 }
 
 void ServerImpl::CmdQuit() {
@@ -89,7 +176,14 @@ void ServerImpl::CmdMap() {
         PrintLine(mapActive ? "map: " + mapName + " is running" : "usage: map NAME");
         return;
     }
-    LoadMap(a.words[1]);
+    const std::string name = a.words[1];
+    const bool levelChange = name == levelChangeTo;
+    levelChangeTo.clear();
+    if (!LoadMap(name) && levelChange && mapActive) {
+        PrintLine("Map " + SanitizeKeyValue(name) + " could not be loaded; restarting " + mapName);
+        const std::string current = mapName;
+        LoadMap(current);
+    }
 }
 
 void ServerImpl::CmdStatus() {
@@ -102,8 +196,10 @@ void ServerImpl::CmdStatus() {
         const ClientSlot& c = clients[static_cast<size_t>(i)];
         if (!c.active) continue;
         const Edict* e = Ed(i);
-        PrintLine(Format("#%2d \"%s\" %s frags %d", i, e->v.netName, c.fake ? "bot" : "human",
-                         static_cast<int>(e->v.frags)));
+        std::string line = Format("#%2d \"%s\" %s frags %d", i, e->v.netName, c.fake ? "bot" : "human",
+                                  static_cast<int>(e->v.frags));
+        if (teamPlay) line += " team \"" + InfoValue(c.info, "team") + "\"";
+        PrintLine(line);
     }
 }
 

@@ -52,6 +52,9 @@ TEST(Sanitize, NothingCanEndACommandOrInjectAKey) {
         {"Ada \"the\" Bot", "Ada 'the' Bot"},
         {"x\\name\\evil", "x/name/evil"},
         {"two\nlines\r", "two lines "},
+        {"tab\there", "tab here"},
+        {"esc\x1b[31mred", "esc [31mred"},
+        {"del\x7f!", "del !"},
         {std::string(40, 'n'), std::string(31, 'n')},
     };
     for (const auto& c : cases) EXPECT_EQ(SanitizeName(c.in), c.name) << c.in;

@@ -10,9 +10,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/engine/server/tests/program.h"
 #include "platform/engine/server/tests/test_support.h"
 #include "platform/os/tcp.h"
 
@@ -20,104 +23,11 @@ namespace trevik::engine {
 namespace {
 
 using testing::kRoomMap;
+using testing::Program;
+using testing::ServerPath;
 using testing::ShippedGameDir;
 using testing::TempGame;
 using testing::TestLibrary;
-
-std::string ServerPath() { return ShippedGameDir() + "/trevik-server"; }
-
-// A running trevik-server with pipes on its standard input and output.
-class Program {
-public:
-    explicit Program(const std::vector<std::string>& args, const std::string& program = ServerPath()) {
-        int in[2], out[2];
-        EXPECT_EQ(::pipe(in), 0);
-        EXPECT_EQ(::pipe(out), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::dup2(out[1], 2);
-            ::close(in[1]);
-            ::close(out[0]);
-            std::vector<char*> argv;
-            std::string path = program;
-            argv.push_back(path.data());
-            std::vector<std::string> copy = args;
-            for (auto& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(path.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        stdin_ = in[1];
-        stdout_ = out[0];
-    }
-    ~Program() {
-        CloseInput();
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (stdout_ >= 0) ::close(stdout_);
-    }
-    void Send(const std::string& text) {
-        ssize_t r = ::write(stdin_, text.data(), text.size());
-        EXPECT_EQ(r, static_cast<ssize_t>(text.size()));
-    }
-    void CloseInput() {
-        if (stdin_ >= 0) ::close(stdin_);
-        stdin_ = -1;
-    }
-    // Reads until `text` appears in the output (true) or the time runs out / output ends.
-    size_t Occurrences(const std::string& text) const {
-        size_t n = 0;
-        for (size_t at = output_.find(text); at != std::string::npos; at = output_.find(text, at + 1)) ++n;
-        return n;
-    }
-    bool WaitFor(const std::string& text, int ms = 20000, size_t times = 1) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (Occurrences(text) < times) {
-            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            until - std::chrono::steady_clock::now())
-                                            .count());
-            if (left <= 0) return false;
-            pollfd p{stdout_, POLLIN, 0};
-            if (::poll(&p, 1, left) <= 0) return false;
-            char buf[4096];
-            ssize_t r = ::read(stdout_, buf, sizeof buf);
-            if (r <= 0) return Occurrences(text) >= times;
-            output_.append(buf, static_cast<size_t>(r));
-        }
-        return true;
-    }
-    // Waits for the exit (kills after `ms`) and answers the status; the output is complete then.
-    int Wait(int ms = 30000) {
-        CloseInput();
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        WaitFor("\x01never\x01", ms);
-        int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, &status, 0);
-                reaped_ = true;
-                return -1;
-            }
-            ::usleep(5000);
-        }
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    const std::string& Output() const { return output_; }
-
-private:
-    pid_t pid_ = -1;
-    int stdin_ = -1, stdout_ = -1;
-    bool reaped_ = false;
-    std::string output_;
-};
 
 struct RunResult {
     int status;
@@ -156,6 +66,40 @@ TEST_F(ProgramTest, AdvanceThenStatusOnAShippedMap) {
     size_t t = r.output.find("time: ");
     ASSERT_NE(t, std::string::npos);
     EXPECT_GE(std::stod(r.output.substr(t + 6)), 2.0);
+}
+
+// The shipped game: in team play status shows each player's team (the game's own choice of
+// team, not the model); help lists the console's commands, the game's and the variables.
+TEST_F(ProgramTest, StatusShowsTeamsInTeamPlayAndHelpListsTheConsole) {
+    struct Case {
+        std::vector<std::string> settings;
+        std::vector<std::string> teams;   // of the status lines of bots 1 and 2, "" for none
+    } cases[] = {
+        {{"+mp_teamplay", "1", "+mp_teamlist", "red;blue"}, {" team \"red\"", " team \"blue\""}},
+        {{"+mp_teamplay", "0", "+mp_teamlist", "red;blue"}, {"", ""}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--fast", "--no-listen", "--seed", "3", "--game", ShippedGameDir()};
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        args.insert(args.end(), {"+map", "arena"});
+        RunResult r = RunProgram(args, "bot add 2\nadvance 2\nstatus\nhelp\nquit\n");
+        ASSERT_EQ(r.status, 0) << r.output;
+        for (int bot = 1; bot <= 2; ++bot) {
+            std::string head = "#" + std::string(bot < 10 ? " " : "") + std::to_string(bot) + " \"";
+            size_t at = r.output.find(head);
+            ASSERT_NE(at, std::string::npos) << r.output;
+            std::string line = r.output.substr(at, r.output.find('\n', at) - at);
+            std::string tail = " bot frags 0" + c.teams[static_cast<size_t>(bot - 1)];
+            EXPECT_EQ(line.substr(line.size() - std::min(line.size(), tail.size())), tail) << line;
+        }
+        EXPECT_EQ(r.output.find("Unknown command: help"), std::string::npos) << r.output;
+        for (const char* expect : {"Console commands:\n", "\n  advance SECONDS ", "\n  echo TEXT ", "\n  exec FILE ",
+                                   "\n  exit ", "\n  help ", "\n  kick \"NAME\" ", "\n  map NAME ",
+                                   "\n  maxplayers N ", "\n  quit ", "\n  say TEXT ", "\n  status ",
+                                   "\nCommands of the game: bot\n", " mp_teamplay", " sv_gravity"}) {
+            EXPECT_NE(r.output.find(expect), std::string::npos) << expect << "\n" << r.output;
+        }
+    }
 }
 
 TEST_F(ProgramTest, StartUpFailuresExitNonZeroWithTheReason) {
@@ -201,6 +145,86 @@ TEST_F(ProgramTest, ScriptedConsoleSession) {
         EXPECT_NE(r.output.find(expect), std::string::npos) << expect << "\n" << r.output;
     }
     EXPECT_EQ(r.output.find("\"Ada (Bot 1)\" bot"), std::string::npos);
+}
+
+// Files that exec themselves end at the nesting limit with one message, and typed lines keep
+// their turn whatever the buffer holds: start-up reaches +map and `quit` ends the program.
+TEST_F(ProgramTest, ExecsThatExecThemselvesEndAndTypedLinesKeepTheirTurn) {
+    const std::string shippedGame = ShippedGameDir() + "/Trevik/dlls/Trevik.so";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string script;
+        std::string library;
+        size_t nestedMessages;
+    } cases[] = {
+        {"a typed exec of a file that execs itself", {{"self.cfg", "echo again\nexec self.cfg\n"}},
+         "exec self.cfg\nstatus\nquit\n", TestLibrary(), 1},
+        {"through another file", {{"a.cfg", "exec b.cfg\n"}, {"b.cfg", "exec a.cfg\n"}},
+         "exec a.cfg\nstatus\nquit\n", TestLibrary(), 1},
+        {"server.cfg", {{"server.cfg", "exec server.cfg\n"}}, "status\nquit\n", TestLibrary(), 1},
+        {"skill.cfg, which the game runs", {{"skill.cfg", "exec skill.cfg\n"}}, "status\nquit\n",
+         shippedGame, 1},
+        // ten times over at every level: the buffer never runs dry, typed lines still run
+        {"a file that execs itself ten times", {{"ten.cfg", [] {
+             std::string t;
+             for (int i = 0; i < 10; ++i) t += "exec ten.cfg\n";
+             return t;
+         }()}},
+         "exec ten.cfg\nstatus\nquit\n", TestLibrary(), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempGame dir;
+        dir.Write("maps/room.map", kRoomMap);
+        for (const auto& [name, text] : c.files) dir.Write(name, text);
+        Program p({"--fast", "--no-listen", "--game", dir.Path(), "--library", c.library, "+map", "room"});
+        p.Send(c.script);
+        EXPECT_EQ(p.Wait(10000), 0) << p.Output().substr(0, 4000);
+        EXPECT_EQ(p.Occurrences("not run: files nested more than 8 deep"), c.nestedMessages) << p.Output().substr(0, 4000);
+        EXPECT_EQ(p.Occurrences("\nmap: room\n"), 1u) << p.Output().substr(0, 4000);
+        if (c.files[0].second == "echo again\nexec self.cfg\n") {
+            EXPECT_EQ(p.Occurrences("\nagain\n"), 8u);   // eight files deep, not one more
+        }
+    }
+}
+
+// The shipped game ends a map on its time limit and goes to the next map of mapcycle.txt; one
+// that is missing or malformed restarts the current map instead of leaving the game over.
+TEST_F(ProgramTest, AMapOfTheCycleThatDoesNotLoadRestartsTheCurrentMap) {
+    struct Case {
+        const char* next;
+        const char* refusal;
+    } cases[] = {
+        {"nowhere", "map: no map named \"nowhere\""},
+        {"broken", "broken.map:3: bad number"},
+    };
+    std::ifstream arena(ShippedGameDir() + "/Trevik/maps/arena.map", std::ios::binary);
+    const std::string arenaText((std::istreambuf_iterator<char>(arena)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(arenaText.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next);
+        TempGame dir;   // the game reads the cycle from its working folder
+        dir.Write("maps/arena.map", arenaText);
+        dir.Write("maps/broken.map", "{\n\"classname\" \"worldspawn\"\n\"box\" \"0 0 0 1 1 nope\"\n}\n");
+        dir.Write("mapcycle.txt", std::string("arena\n") + c.next + "\n");
+        dir.Write("bot_names.txt", "Ivo\n");
+        Program p({"--fast", "--no-listen", "--library", ShippedGameDir() + "/Trevik/dlls/Trevik.so",
+                   "+mp_timelimit", "0.05", "+map", "arena"},
+                  ServerPath(), dir.Path());
+        p.Send("bot add 1\nadvance 20\nstatus\nquit\n");
+        EXPECT_EQ(p.Wait(), 0) << p.Output();
+        const std::string& out = p.Output();
+        size_t next = out.find(std::string("Next map: ") + c.next);
+        ASSERT_NE(next, std::string::npos) << out;
+        size_t refused = out.find(c.refusal, next), restart = out.find("restarting arena", next);
+        EXPECT_NE(refused, std::string::npos) << out;
+        ASSERT_NE(restart, std::string::npos) << out;
+        // the restarted map plays: its time runs out again
+        EXPECT_NE(out.find("Time limit reached", restart), std::string::npos) << out;
+        EXPECT_NE(out.find("map: arena", restart), std::string::npos) << out;
+        EXPECT_NE(out.find("players: 1 active", restart), std::string::npos) << out;
+    }
 }
 
 TEST_F(ProgramTest, DurationEndsTheRunAndTheClockGoesOnAcrossMaps) {
@@ -272,6 +296,7 @@ TEST_F(ProgramTest, TcpClientPlaysAndPeersSendingGarbageAreDropped) {
         {"unknown line", "hello C\nfly away\n", "unknown line"},
         {"no hello", "cmd say hi\n", "expected \"hello NAME\""},
         {"bad move", "hello D\nmove 1 2 three 4 5 6 7\n", "bad number in a move line"},
+        {"a key other than the model", "hello E\tcolour red\n", "bad hello line"},
     };
     for (const auto& g : garbage) {
         int bad = os::tcp::Connect("127.0.0.1", static_cast<uint16_t>(port), &err);
@@ -309,6 +334,79 @@ TEST_F(ProgramTest, TcpClientPlaysAndPeersSendingGarbageAreDropped) {
     EXPECT_EQ(p.Wait(), 0) << p.Output();
     EXPECT_NE(p.Output().find("\"Ada\" human"), std::string::npos) << p.Output();
     EXPECT_NE(p.Output().find("players: 0 active"), std::string::npos) << p.Output();
+}
+
+// Reads from `fd` until `text` has come `times` times (counted in `seen` across calls), taking
+// in the program's output meanwhile; false when the stream ends or the time runs out. Keeps only
+// a short tail of what it read.
+bool ReadCounting(Program& program, int fd, const std::string& text, size_t times, size_t* seen,
+                  std::string* tail, int ms = 20000) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (*seen < times) {
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        until - std::chrono::steady_clock::now())
+                                        .count());
+        if (left <= 0) return false;
+        program.Drain();
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, std::min(left, 50)) < 0) return false;
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buf[65536];
+        ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+        if (r <= 0) return false;
+        tail->append(buf, static_cast<size_t>(r));
+        size_t at = 0;
+        for (size_t hit; (hit = tail->find(text, at)) != std::string::npos; at = hit + text.size()) ++*seen;
+        tail->erase(0, std::max(at, tail->size() > text.size() ? tail->size() - text.size() : 0));
+    }
+    return true;
+}
+
+// One client's flood of commands ("bot help" prints 33 lines to every client) costs a client
+// that reads nothing: each client's commands wait their turn, a few per frame, and only a peer
+// that leaves its output unread for seconds is dropped.
+TEST_F(ProgramTest, AFloodOfCommandsDropsNoReaderOnlyAPeerThatDoesNotRead) {
+    Program p({"--fast", "--port", "0", "--game", ShippedGameDir(), "+map", "arena"});
+    ASSERT_TRUE(p.WaitFor("Listening for clients on 127.0.0.1:")) << p.Output();
+    ASSERT_TRUE(p.WaitFor("\n", 5000));
+    uint16_t port = static_cast<uint16_t>(std::stoi(p.Output().substr(p.Output().find("127.0.0.1:") + 10)));
+    std::string err, adaIn, bobIn;
+    int ada = os::tcp::Connect("127.0.0.1", port, &err);
+    ASSERT_GE(ada, 0) << err;
+    ASSERT_TRUE(os::tcp::SendAll(ada, "hello Ada\n", 10));
+    ASSERT_TRUE(ReadUntil(ada, "welcome 1", &adaIn)) << adaIn;
+    int bob = os::tcp::Connect("127.0.0.1", port, &err);
+    ASSERT_GE(bob, 0) << err;
+    int small = 4096;   // Bob's side fills soon: he reads nothing
+    ASSERT_EQ(::setsockopt(bob, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    ASSERT_TRUE(os::tcp::SendAll(bob, "hello Bob\n", 10));
+    ASSERT_TRUE(ReadUntil(bob, "welcome 2", &bobIn)) << bobIn;
+
+    std::string line = "cmd bot help";
+    size_t helpsPerLine = 1;
+    while (line.size() + 9 < 1000) {
+        line += ";bot help";
+        ++helpsPerLine;
+    }
+    line += "\n";
+    const size_t lines = 40, helps = lines * helpsPerLine;   // about 9 MB of output for each client
+    std::string flood;
+    for (size_t i = 0; i < lines; ++i) flood += line;
+    ASSERT_TRUE(os::tcp::SendAll(bob, flood.data(), flood.size()));
+
+    size_t seen = 0;
+    std::string tail;
+    EXPECT_TRUE(ReadCounting(p, ada, "string Trevik Help", helps, &seen, &tail)) << seen << " of " << helps;
+    EXPECT_TRUE(p.WaitFor("Client \"Bob\" dropped: not reading", 20000)) << p.Output();
+    EXPECT_EQ(p.Occurrences("dropped"), 1u) << p.Output();
+    // Ada plays on
+    ASSERT_TRUE(os::tcp::SendAll(ada, "cmd bot about\n", 14));
+    size_t about = 0;
+    EXPECT_TRUE(ReadCounting(p, ada, "string About Trevik", 1, &about, &tail));
+    os::tcp::Close(bob);
+    os::tcp::Close(ada);
+    p.Send("quit\n");
+    EXPECT_EQ(p.Wait(), 0);
 }
 
 // Connections that never say hello cannot keep a player out: the oldest of them goes.
@@ -351,7 +449,7 @@ TEST_F(ProgramTest, TerminalClientShowsWhatItReceivesAndSendsMovement) {
     ASSERT_TRUE(server.WaitFor("\n", 5000));
     std::string port = std::to_string(std::stoi(server.Output().substr(server.Output().find("127.0.0.1:") + 10)));
 
-    Program client({"--port", port, "Ada", "Lovelace"}, ShippedGameDir() + "/trevik-client");
+    Program client({"--raw", "--port", port, "Ada", "Lovelace"}, ShippedGameDir() + "/trevik-client");
     ASSERT_TRUE(client.WaitFor("Joined as player 1.")) << client.Output();
     client.Send("testgame_msg\nno_such_thing\n/look yaw 90\n/move forward\n/frobnicate\n");
     EXPECT_TRUE(client.WaitFor("[TestMsg] byte 200 char -5 short -1234 long 123456789 float 1.5 coord 2.25 string "

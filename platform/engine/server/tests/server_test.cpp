@@ -2,7 +2,10 @@
 // fake and local clients, user messages.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -23,8 +26,9 @@ class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override { game.Write("maps/room.map", kRoomMap); }
 
-    Server& Make(int maxPlayers = 8, uint32_t seed = 7) {
+    Server& Make(int maxPlayers = 8, uint32_t seed = 7, int fps = 30) {
         ServerOptions o;
+        o.fps = fps;
         o.fast = true;
         o.port = -1;
         o.gameFolder = game.Path();
@@ -201,6 +205,9 @@ TEST_F(ServerTest, ThinkersThinkWhenDueAndARemovedEntityKeepsItsObjectUntilTheCa
 
 TEST_F(ServerTest, ConsoleAnswersUnknownAndOverlongLinesAndKeepsVariables) {
     Server& s = MakeWithRoom();
+    // files that are not regular would hold the frame at the open or the read
+    ASSERT_EQ(::mkfifo((game.Path() + "/Trevik/fifo.cfg").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", game.Path() + "/Trevik/zero.cfg");
     struct Case {
         std::string line;
         std::string answer;
@@ -213,6 +220,9 @@ TEST_F(ServerTest, ConsoleAnswersUnknownAndOverlongLinesAndKeepsVariables) {
         {"testgame_speed", "\"testgame_speed\" is \"300\""},   // registered by the game
         {"exec nothing.cfg", "exec: could not find Trevik/nothing.cfg"},
         {"exec ../escape.cfg", "exec: bad file name"},
+        {"exec fifo.cfg", "exec: Trevik/fifo.cfg is not a regular file; not run"},
+        {"exec zero.cfg", "exec: Trevik/zero.cfg is not a regular file; not run"},
+        {"exec maps", "exec: Trevik/maps is not a regular file; not run"},
         {"maxplayers 4", "maxplayers can only be changed before the first map"},
         {"kick \"Nobody Here\"", "kick: no player named \"Nobody Here\""},
         {"advance soon", "usage: advance"},
@@ -261,6 +271,22 @@ TEST_F(ServerTest, ExecRunsModFolderFilesAndServerCfgAtStartUp) {
     EXPECT_LT(first, second);
     EXPECT_LT(second, nested);
     EXPECT_LT(nested, last);
+
+    // a server.cfg that is no regular file is refused with a message, and start-up goes on
+    TempGame other;
+    other.Write("maps/room.map", kRoomMap);
+    ASSERT_EQ(::mkfifo((other.Path() + "/Trevik/server.cfg").c_str(), 0600), 0);
+    ServerOptions o;
+    o.fast = true;
+    o.port = -1;
+    o.echo = false;
+    o.gameFolder = other.Path();
+    o.gameLibrary = TestLibrary();
+    server = std::make_unique<Server>(o);
+    ASSERT_TRUE(server->Start());
+    EXPECT_TRUE(server->StartUp({"map room"}));
+    EXPECT_EQ(server->MapName(), "room");
+    EXPECT_TRUE(server->OutputContains("exec: Trevik/server.cfg is not a regular file; not run")) << Dump();
 }
 
 TEST_F(ServerTest, AdvanceHoldsTheLinesAfterIt) {
@@ -432,8 +458,8 @@ TEST_F(ServerTest, KickByQuotedNameFreesTheSlotAndTheObject) {
     EXPECT_EQ(std::string(s.EntityOfIndex(1)->v.netName), "Later");
 }
 
-// A client entity the game removes itself (a bot that left the world) goes without a
-// disconnect: object freed once, slot free for a later client, gone from the status.
+// A client entity the game removes itself (a bot that left the world) leaves through the
+// game's disconnect: object freed once, slot free for a later client, gone from the status.
 TEST_F(ServerTest, AClientEntityRemovedByTheGameFreesItsSlot) {
     struct Case {
         const char* what;
@@ -469,7 +495,7 @@ TEST_F(ServerTest, AClientEntityRemovedByTheGameFreesItsSlot) {
         EXPECT_EQ(e->privateData, nullptr);
         EXPECT_EQ(e->v.flags, 0);
         EXPECT_NE(e->serialNumber, serial);
-        EXPECT_FALSE(s.OutputContains("disconnect Gone"));
+        EXPECT_EQ(s.CountOutput("disconnect Gone"), 1u) << "it leaves as a client does";
         EXPECT_FALSE(s.OutputContains("prethink of removed")) << Dump();
         if (human) {
             EXPECT_FALSE(human->Connected());
@@ -598,6 +624,66 @@ TEST_F(ServerTest, MapChangeKeepsClientsAndTheClockGoesOn) {
     EXPECT_EQ(Count("testgame_thinker"), 2);   // the map's entities are new
     s.Advance(0.5);
     EXPECT_GT(s.Time(), before + 0.5 - 1e-9);
+
+    // every frame steps the clock by exactly one frame time, at any frame rate, and a map
+    // change neither turns it back nor skips
+    for (int fps : {30, 60, 7}) {
+        SCOPED_TRACE(fps);
+        Server& c = Make(8, 7, fps);
+        c.Console("map room");
+        const double start = c.Time();
+        const int startFrame = c.FrameCount();
+        for (int frame = 0; frame < 2 * fps; ++frame) {
+            if (frame == fps) c.Console("map room");
+            const double t = c.Time();
+            const int n = c.FrameCount();
+            c.RunFrame();
+            ASSERT_EQ(c.FrameCount(), n + 1) << frame;
+            ASSERT_NEAR(c.Time() - t, 1.0 / fps, 1e-9) << frame;
+            ASSERT_DOUBLE_EQ(c.Globals().time, c.Time());
+        }
+        EXPECT_NEAR(c.Time(), start + 2.0, 1e-9);
+        EXPECT_EQ(c.FrameCount(), startFrame + 2 * fps);
+    }
+}
+
+// A level change the game asks for always ends in a map: one that cannot be loaded restarts
+// the current map, so the game never waits for a map for ever.
+TEST_F(ServerTest, ALevelChangeToAMapThatDoesNotLoadRestartsTheCurrentMap) {
+    game.Write("maps/broken.map", "{\n\"classname\" \"worldspawn\"\n\"box\" \"0 0 0 1 1 nope\"\n}\n");
+    game.Write("maps/other.map", kRoomMap);
+    struct Case {
+        const char* next;
+        const char* why;     // what is said about it
+        std::string map;     // the map then
+        bool restarted;
+    } cases[] = {
+        {"nowhere", "map: no map named \"nowhere\"", "room", true},
+        {"broken", "broken.map:3: bad number", "room", true},
+        {"bad name!", "ChangeLevel: bad map name \"bad name!\"", "room", true},
+        {"", "ChangeLevel: bad map name \"\"", "room", true},
+        {"other", "Map other", "other", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next);
+        Server& s = MakeWithRoom();
+        s.Console("testgame_bots 1");
+        s.ClearOutput();
+        s.Console(std::string("testgame_changelevel \"") + c.next + "\"");
+        EXPECT_TRUE(s.OutputContains(c.why)) << Dump();
+        EXPECT_EQ(s.MapName(), c.map);
+        EXPECT_EQ(s.OutputContains("restarting room") || s.OutputContains("Restarting room"), c.restarted) << Dump();
+        // a new map's entities and activation either way; the bot plays on
+        EXPECT_EQ(s.CountOutput("activate "), 1u) << Dump();
+        EXPECT_NE(s.FindEntity("testgame_thinker"), nullptr);
+        EXPECT_TRUE(s.OutputContains("putinserver Bot1"));
+    }
+    // a map typed at the console that does not load keeps the map it has, as before
+    Server& s = MakeWithRoom();
+    s.ClearOutput();
+    s.Console("map nowhere");
+    EXPECT_FALSE(s.OutputContains("activate ")) << Dump();
+    EXPECT_FALSE(s.OutputContains("restarting"));
 }
 
 TEST_F(ServerTest, TheGameTracesAgainstTheMapAndEntitiesTouchWhatTheyMeet) {

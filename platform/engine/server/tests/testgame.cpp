@@ -6,6 +6,7 @@
 //             think), testgame_badspawn (Spawn answers -1), testgame_brush (logs its keys)
 //   key "testgame_bad": KeyValue answers -1
 //   testgame_leaveworld NAME: that bot removes its own entity in its next frame think
+//   testgame_changelevel NAME: the game's level change
 //   clients:  "reject me" is refused; players spawn at info_player_deathmatch
 //   user messages: "TestMsg" (variable size)
 #include <cmath>
@@ -228,6 +229,9 @@ void CmdSpawn() {
     Print(Fmt("spawned %d", g_engine->IndexOfEntity(e)));
 }
 
+// The game's level change, as at the end of a map.
+void CmdChangeLevel() { g_engine->ChangeLevel(g_engine->CmdArgc() > 1 ? g_engine->CmdArgv(1) : ""); }
+
 // ---- game table
 
 void OnGameInit() {
@@ -245,6 +249,7 @@ void OnGameInit() {
     g_engine->AddServerCommand("testgame_spawn", CmdSpawn);
     g_engine->AddServerCommand("testgame_leaveworld", CmdLeaveWorld);
     g_engine->AddServerCommand("testgame_remove", CmdRemove);
+    g_engine->AddServerCommand("testgame_changelevel", CmdChangeLevel);
     g_testMsg = g_engine->RegisterUserMessage("TestMsg", -1);
     Print("testgame init");
 }

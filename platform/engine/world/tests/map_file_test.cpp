@@ -15,6 +15,11 @@ using testing::KeyOf;
 using testing::MapPath;
 using testing::ParseVec;
 
+// A world whose "message" line is `length` characters long.
+std::string WorldWithLine(size_t length) {
+    return "{\n\"classname\" \"worldspawn\"\n\"message\" \"" + std::string(length - 12, 'x') + "\"\n}\n";
+}
+
 TEST(MapText, ReadsKeysBoxesAndSkipsCommentsAndBlankLines) {
     const std::string text =
         "// a comment\r\n"
@@ -46,13 +51,18 @@ TEST(MapText, ReadsKeysBoxesAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(wall.keys[0].key, "classname");
     EXPECT_EQ(wall.keys[1].line, 9);
     EXPECT_EQ(wall.keys[2].value, "two words");
+
+    // a line at the limit is read (one past it is refused: MapErrors)
+    ASSERT_TRUE(ParseMapText(WorldWithLine(4096), "t.map", &map, &error)) << error;
+    EXPECT_EQ(map.entities[0].keys.back().value.size(), 4096u - 12);
 }
 
 struct BadMap {
     const char* what;
-    const char* text;
+    std::string text;
     const char* error;
 };
+
 void PrintTo(const BadMap& c, std::ostream* os) { *os << c.what; }
 
 class MapErrors : public ::testing::TestWithParam<BadMap> {};
@@ -125,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"worldspawn\"\n}\n",
                "maps/bad.map:4: a second \"worldspawn\" entity"},
         BadMap{"no entities", "// nothing\n",
-               "maps/bad.map:1: no entities, the first must be \"worldspawn\""}),
+               "maps/bad.map:1: no entities, the first must be \"worldspawn\""},
+        BadMap{"a line just past the limit", WorldWithLine(4097), "maps/bad.map:3: line too long"},
+        BadMap{"a line far past the limit", WorldWithLine(1 << 20), "maps/bad.map:3: line too long"}),
     [](const ::testing::TestParamInfo<BadMap>& info) {
         std::string name;
         for (const char* c = info.param.what; *c; ++c) name += std::isalnum(*c) ? *c : '_';
