@@ -310,10 +310,11 @@ TEST_F(ModuleServer, StatStreamAnnouncesEachPlayerOnceThenItsChanges) {
     server_->RunFrame();
     EXPECT_TRUE(NewStatLines().empty());
 
-    // Two kills between two reports are one report of the total; a suicide touches no other stat.
+    // Two kills between two reports are one report of the total; a suicide (the game's own
+    // count of it) touches no other stat.
     bot->m_iStatKills = 2;
-    CBasePlayer* player = Player(n);
-    player->m_iStatSuicides = 1;
+    human->Command("kill");
+    ASSERT_EQ(Player(n)->m_iStatSuicides, 1);
     server_->RunFrame();
     const std::vector<std::string> changes = NewStatLines();
     EXPECT_EQ(std::count(changes.begin(), changes.end(), Counter(1, "kills", "2")), 1) << ::testing::PrintToString(changes);
