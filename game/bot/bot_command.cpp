@@ -9,7 +9,6 @@
 #include "game/bot/bot_messages.h"
 #include "game/bot/bot_names.h"
 #include "game/bot/cameras/cameras.h"
-#include "game/bot/later_parts.h"
 #include "game/bot/menus/bot_menu.h"
 #include "game/bot/players.h"
 #include "game/bot/tournament/tournament.h"

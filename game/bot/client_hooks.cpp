@@ -6,11 +6,11 @@
 #include "game/bot/bot.h"
 #include "game/bot/bot_command.h"
 #include "game/bot/cameras/cameras.h"
-#include "game/bot/later_parts.h"
 #include "game/bot/menus/bot_menu.h"
 #include "game/bot/perception/markers.h"
 #include "game/bot/players.h"
 #include "game/bot/utilities.h"
+#include "game/modules/player_reports.h"
 #include "platform/game/framework_hooks.h"
 #include "platform/game/util.h"
 
