@@ -86,7 +86,11 @@ while IFS= read -r line <&3; do
   printf '%s\n' "$line" >> "$log"
   case "$line" in
     "<"*) printf '%s\n' "$line" ;;
-    "Frag limit reached"* | "Time limit reached"*) printf '%s\n' "$line"; ended=1 ;;
+    "Frag limit reached"* | "Time limit reached"*)
+      # The reports are written. The game goes on meanwhile, and in fast mode the next map
+      # soon ends too and writes them again: quit goes now, to run when the current advance
+      # is over, without waiting for its tick.
+      printf '%s\n' "$line"; ended=1; send quit ;;
     "Couldn't find"* | *"LOADING ERROR"* | "Can't "* | "Could not "*) printf '%s\n' "$line"; failed=1 ;;
     tournament-tick)
       if [ $ended -eq 1 ] || [ $failed -eq 1 ]; then

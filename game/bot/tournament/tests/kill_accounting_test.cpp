@@ -12,7 +12,7 @@ namespace {
 
 using namespace tourney_test;
 
-enum class How { kEnemyKill, kTeammateKill, kSuicide, kWorld, kSuicideWatching };
+enum class How { kEnemyKill, kTeammateKill, kSuicide, kWorld, kNonPlayer, kSuicideWatching };
 
 struct TeamCounts {
     int score, kills, deaths, suicides, friendly;
@@ -126,6 +126,12 @@ TEST_P(DeathTest, CountsNoticesAndLogLines) {
             break;
         case How::kSuicide: victim->Command("kill"); break;
         case How::kWorld: P(victim)->TakeDamage(world, world, 1000.0f, kDmgFall); break;
+        case How::kNonPlayer: {   // in place of a trap: a weapon of the map
+            Edict* thing = server_->FindEntity("weapon_shotgun");
+            ASSERT_NE(thing, nullptr);
+            P(victim)->TakeDamage(&thing->v, &thing->v, 1000.0f, kDmgBullet);
+            break;
+        }
         case How::kSuicideWatching:
             P(victim)->m_pFreeCam = watching;
             victim->Command("kill");
@@ -138,7 +144,8 @@ TEST_P(DeathTest, CountsNoticesAndLogLines) {
     EXPECT_EQ(LinesStarting("<"), c.killLines);
     std::vector<std::string> scoreLines;
     for (const std::string& line : server_->Output()) {
-        if (line == "In UpdateTeamScore()" || line.rfind("stat team ", 0) == 0 || line.rfind("Send a kill", 0) == 0)
+        if (line == "In UpdateTeamScore()" || line.rfind("stat team ", 0) == 0 ||
+            line.rfind("Send a kill", 0) == 0 || line.rfind("SCORING ERROR", 0) == 0)
             scoreLines.push_back(line);
     }
     EXPECT_EQ(scoreLines, c.scoreLines);
@@ -215,6 +222,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"", "Bob", "worldspawn"}},
                   {"<world kill>Bob killed by world with worldspawn"},
                   {kInUpdate},
+                  {1, 1, 0, 0, 0, 0},
+                  kUntouched,
+                  kNoChange,
+                  {0, 0, 1, 0, 0},
+                  {},
+                  {},
+                  0},
+        // a killer that is no player has no team for the weapon tally
+        DeathCase{"TeamplayDeathByANonPlayer", true, How::kNonPlayer, nullptr,
+                  {{"", "Bob", "shotgun"}},
+                  {"<world kill>Bob killed by world with shotgun"},
+                  {"SCORING ERROR: Unable to find team '' to mark kill with weapon 'shotgun'", kInUpdate},
                   {1, 1, 0, 0, 0, 0},
                   kUntouched,
                   kNoChange,

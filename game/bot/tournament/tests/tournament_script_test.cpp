@@ -90,12 +90,21 @@ TEST_F(TournamentScript, PlaysToTheFragLimitAndPrintsTheReport) {
     EXPECT_NE(out_.find("Frag limit reached by "), std::string::npos) << out_;
     const fs::path reportFile = folder_ / "Trevik" / "bot_tourney_marksman_vs_marksman.txt";
     const std::string report = ReadFile(reportFile);
-    ASSERT_EQ(report.rfind("restart\n\nteam1name = red\nteam1dll = marksman.so\n", 0), 0u) << report;
+    // The server plays on in fast mode until the script's quit reaches it; on a busy machine
+    // the next map can end as well and write the report again, without the restart marker.
+    // The report counts the kills printed before the last map end.
+    const size_t ends = CountLinesStarting(out_, "Frag limit reached by ");
+    const std::string played = out_.substr(0, out_.rfind("\nFrag limit reached by "));
+    ASSERT_EQ(report.rfind(std::string(ends == 1 ? "restart\n\n" : "") +
+                               "team1name = red\nteam1dll = marksman.so\n",
+                           0),
+              0u)
+        << ends << " map ends\n" << report;
     EXPECT_NE(report.find("\nteam2name = blue\nteam2dll = marksman.so\n"), std::string::npos);
     // The report as printed, after the kill lines it counts.
     EXPECT_NE(out_.find("== " + reportFile.string() + "\n" + report), std::string::npos) << out_;
-    EXPECT_EQ(static_cast<size_t>(Value(report, "team1kills")), CountLinesStarting(out_, "<red kill>"));
-    EXPECT_EQ(static_cast<size_t>(Value(report, "team2kills")), CountLinesStarting(out_, "<blue kill>"));
+    EXPECT_EQ(static_cast<size_t>(Value(report, "team1kills")), CountLinesStarting(played, "<red kill>"));
+    EXPECT_EQ(static_cast<size_t>(Value(report, "team2kills")), CountLinesStarting(played, "<blue kill>"));
     EXPECT_GE(std::max(Value(report, "team1kills"), Value(report, "team2kills")), 3);
     EXPECT_EQ(Value(report, "team1deaths"), Value(report, "team2kills") + Value(report, "team1suicides"));
     EXPECT_NE(ReadFile(folder_ / "Trevik" / "tournament.html").find("<title>Bot Tournament</title>"),
