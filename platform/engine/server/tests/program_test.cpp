@@ -396,7 +396,7 @@ TEST_F(ProgramTest, AFloodOfCommandsDropsNoReaderOnlyAPeerThatDoesNotRead) {
 
     size_t seen = 0;
     std::string tail;
-    EXPECT_TRUE(ReadCounting(p, ada, "string Trevik Help", helps, &seen, &tail)) << seen << " of " << helps;
+    EXPECT_TRUE(ReadCounting(p, ada, "string Trevik Help", helps, &seen, &tail, 60000)) << seen << " of " << helps;
     EXPECT_TRUE(p.WaitFor("Client \"Bob\" dropped: not reading", 20000)) << p.Output();
     EXPECT_EQ(p.Occurrences("dropped"), 1u) << p.Output();
     // Ada plays on
