@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "game/bot/bot_names.h"
-#include "game/bot/later_parts.h"
 #include "game/bot/players.h"
 #include "game/bot/utilities.h"
+#include "game/modules/debug_host.h"
+#include "game/modules/stat_host.h"
 #include "platform/game/beam.h"
 #include "platform/game/gamerules.h"
 #include "platform/game/util.h"

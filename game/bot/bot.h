@@ -59,9 +59,10 @@ public:
     void HandleMessage();
 
     // ---- steps of the think cycle: the item scan (perception/items.cpp), the upkeep of the
-    // points (perception/points.cpp), the reports (later_parts.cpp)
+    // points (perception/points.cpp)
     void ScanItems();
     void ExpireInfopoints();
+    // ---- the reports to the modules (game/modules/player_reports.cpp)
     void SendMonitorUpdate();
     void SendStatChanges();
 

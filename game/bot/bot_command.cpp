@@ -8,8 +8,10 @@
 #include "game/bot/bot.h"
 #include "game/bot/bot_messages.h"
 #include "game/bot/bot_names.h"
-#include "game/bot/later_parts.h"
+#include "game/bot/cameras/cameras.h"
+#include "game/bot/menus/bot_menu.h"
 #include "game/bot/players.h"
+#include "game/bot/tournament/tournament.h"
 #include "game/bot/utilities.h"
 #include "platform/game/cbase.h"
 

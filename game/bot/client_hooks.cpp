@@ -5,10 +5,12 @@
 
 #include "game/bot/bot.h"
 #include "game/bot/bot_command.h"
-#include "game/bot/later_parts.h"
+#include "game/bot/cameras/cameras.h"
+#include "game/bot/menus/bot_menu.h"
 #include "game/bot/perception/markers.h"
 #include "game/bot/players.h"
 #include "game/bot/utilities.h"
+#include "game/modules/player_reports.h"
 #include "platform/game/framework_hooks.h"
 #include "platform/game/util.h"
 
@@ -51,7 +53,13 @@ void FrameworkPlayerPreThink(CBasePlayer* player) {
     ReportPlayerPreThink(player);
 }
 
+void FrameworkPlayerDestroyed(CBasePlayer* player) {
+    FreeBotMenu(player);
+}
+
 void FrameworkServerDeactivate() {
+    // The cameras are freed with the map; their viewers must not go on pointing at them.
+    StopAllCameras();
     for (int i = 1; i <= MaxClients(); ++i)
         if (CBot* bot = BotByNumber(i)) bot->OnMapEnd();
     ForgetPointMarkers();

@@ -5,8 +5,8 @@
 
 #include "abi/mindlet.h"
 #include "game/bot/bot.h"
-#include "game/bot/later_parts.h"
 #include "game/bot/utilities.h"
+#include "game/modules/stat_host.h"
 
 namespace {
 

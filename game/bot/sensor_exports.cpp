@@ -10,7 +10,7 @@
 
 #include "abi/sensors.h"
 #include "game/bot/bot.h"
-#include "game/bot/later_parts.h"
+#include "game/modules/debug_host.h"
 
 char g_szSensorEcho[kSensorEchoChars];
 SensorEchoSink g_pfnSensorEchoSink = DebugSignal;

@@ -7,8 +7,8 @@ inline constexpr int kSensorEchoChars = 256;
 // The text of the latest echo; the next echo reuses it.
 extern char g_szSensorEcho[kSensorEchoChars];
 
-// Where echoes go: the debug-signal route. Tests linked with the framework itself put their
-// own receiver here to watch them.
+// Where echoes go: the debug-signal route. Tests put their own receiver here to watch them
+// (the tests' build of the game library shows it).
 using SensorEchoSink = void (*)(int player, const char* text);
 extern SensorEchoSink g_pfnSensorEchoSink __attribute__((visibility("default")));
 

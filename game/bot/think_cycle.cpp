@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "game/bot/bot.h"
-#include "game/bot/later_parts.h"
 #include "game/bot/players.h"
 #include "game/bot/utilities.h"
+#include "game/modules/control_host.h"
 #include "platform/game/framework_hooks.h"
 
 void FrameworkStartFrame() {

@@ -88,6 +88,12 @@ void ReleaseSensorExports() {
 TREVIK_SENSOR_EXPORTS(TREVIK_SENSOR_FORWARD_)
 #undef TREVIK_SENSOR_FORWARD_
 
+#ifdef TREVIK_MINDLET_SILENT
+// A benchmark build that prints nothing, to show what the lines cost.
+void PrintInt(const char*, int) {}
+void PrintFloat(const char*, float) {}
+void PrintBool(const char*, bool) {}
+#else
 void PrintInt(const char* name, int value) {
     char line[signal_line::kLineSize];
     signal_line::IntLine(line, name, value);
@@ -105,3 +111,4 @@ void PrintBool(const char* name, bool value) {
     signal_line::BoolLine(line, name, value);
     BOTEXP_DebugSignal(line);
 }
+#endif

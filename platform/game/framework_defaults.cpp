@@ -24,7 +24,9 @@ TREVIK_WEAK bool FrameworkClientCommand(CBasePlayer*, const char*) { return fals
 TREVIK_WEAK void FrameworkClientDisconnect(CBasePlayer*) {}
 TREVIK_WEAK void FrameworkClientPrecache() {}
 TREVIK_WEAK void FrameworkPlayerPreThink(CBasePlayer*) {}
+TREVIK_WEAK void FrameworkPlayerDestroyed(CBasePlayer*) {}
 TREVIK_WEAK void FrameworkServerDeactivate() {}
+TREVIK_WEAK void FrameworkMapEnded() {}
 
 TREVIK_WEAK void CDeathmatchRules::OnPlayerKilled(CBasePlayer* victim, EntVars* killer,
                                                   EntVars* inflictor) {

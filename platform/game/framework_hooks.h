@@ -41,6 +41,13 @@ void FrameworkClientPrecache();
 // bots included, every frame.
 void FrameworkPlayerPreThink(CBasePlayer* player);
 
+// CBasePlayer's destructor: the player object is going (the framework frees its menu).
+void FrameworkPlayerDestroyed(CBasePlayer* player);
+
 // ServerDeactivate: before the map's entities are freed (the framework drops beams and item
 // lists that point at them).
 void FrameworkServerDeactivate();
+
+// CDeathmatchRules::GoToIntermission: once when a map ends by its frag or time limit, after
+// the game is marked over. (The framework writes a running tournament's reports.)
+void FrameworkMapEnded();

@@ -27,6 +27,10 @@ void RegisterMessages() {
     g_msgBattery = g_engine->RegisterUserMessage("Battery", 2);
     g_msgCurWeapon = g_engine->RegisterUserMessage("CurWeapon", 3);
     g_msgAmmoX = g_engine->RegisterUserMessage("AmmoX", 2);
+    g_msgWeaponList = g_engine->RegisterUserMessage("WeaponList", -1);
+    g_msgWeapPickup = g_engine->RegisterUserMessage("WeapPickup", 1);
+    g_msgAmmoPickup = g_engine->RegisterUserMessage("AmmoPickup", 2);
+    g_msgItemPickup = g_engine->RegisterUserMessage("ItemPickup", -1);
 }
 
 }  // namespace
@@ -89,6 +93,7 @@ void ClientPutInServer(Edict* e) {
     if (!player) return;
     bool first = !player->m_bPutInServer;
     player->m_bPutInServer = true;
+    if (first) player->SendWeaponList();
     DispatchSpawn(e);
     if (first && !(e->v.flags & kFlFakeClient)) {
         ClientPrintAll(kHudNotify, FormatStatic("+ %s has entered the game\n", e->v.netName));

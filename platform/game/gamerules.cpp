@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/game/framework_hooks.h"
 #include "platform/game/gamerules.h"
 #include "platform/game/player.h"
 #include "platform/game/util.h"
@@ -120,6 +121,7 @@ void CDeathmatchRules::GoToIntermission() {
     m_fGameOver = true;
     m_flIntermissionEnd = g_globals->time + kIntermissionTime;
     ClientPrintAll(kHudCenter, "The map is over\n");
+    FrameworkMapEnded();
 }
 
 void CDeathmatchRules::NextMapName(char* out, size_t size) {

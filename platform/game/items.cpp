@@ -93,14 +93,16 @@ void CItem::Materialize() {
 }
 
 bool CHealthKit::MyTouch(CBasePlayer* player) {
-    return player->TakeHealth(static_cast<float>(kHealthKitAmount), kDmgGeneric) != 0;
+    if (!player->TakeHealth(static_cast<float>(kHealthKitAmount), kDmgGeneric)) return false;
+    player->AnnounceItem(pev->className);
+    return true;
 }
 
 bool CBasePlayerAmmo::MyTouch(CBasePlayer* player) {
     const AmmoPickup* row = AmmoPickupForClass(pev->className);
     if (!row) return false;
     if (g_pGameRules && !g_pGameRules->CanHaveAmmo(player, row->ammoName, row->maxCarry)) return false;
-    return player->GiveAmmo(row->amount, row->ammoName, row->maxCarry) > 0;
+    return player->PickUpAmmo(row->amount, row->ammoName, row->maxCarry) > 0;
 }
 
 // ---- brush entities -----------------------------------------------------------------------------

@@ -58,6 +58,8 @@ CBasePlayer::CBasePlayer() {
     m_iShownMenu = 0;
 }
 
+CBasePlayer::~CBasePlayer() { FrameworkPlayerDestroyed(this); }
+
 void CBasePlayer::Precache() {}
 
 bool CBasePlayer::IsNetworkClient() { return g_engine->IsNetworkClient(edict()) != 0; }
@@ -487,6 +489,50 @@ int CBasePlayer::GiveAmmo(int amount, const char* ammoName, int maxCarry) {
     if (add <= 0) return 0;
     m_rgAmmo[index] += add;
     return add;
+}
+
+bool CBasePlayer::PickUpWeapon(CBasePlayerWeapon* weapon) {
+    if (!AddPlayerItem(weapon)) return false;
+    if (IsNetworkClient()) {
+        g_engine->MessageBegin(kMsgOne, g_msgWeapPickup, nullptr, edict());
+        g_engine->WriteByte(weapon->m_iId);
+        g_engine->MessageEnd();
+    }
+    return true;
+}
+
+int CBasePlayer::PickUpAmmo(int amount, const char* ammoName, int maxCarry) {
+    int taken = GiveAmmo(amount, ammoName, maxCarry);
+    if (taken > 0 && IsNetworkClient()) {
+        g_engine->MessageBegin(kMsgOne, g_msgAmmoPickup, nullptr, edict());
+        g_engine->WriteByte(AmmoIndexOf(ammoName));
+        g_engine->WriteByte(taken > 255 ? 255 : taken);
+        g_engine->MessageEnd();
+    }
+    return taken;
+}
+
+void CBasePlayer::AnnounceItem(const char* className) {
+    if (!className || !IsNetworkClient()) return;
+    g_engine->MessageBegin(kMsgOne, g_msgItemPickup, nullptr, edict());
+    g_engine->WriteString(className);
+    g_engine->MessageEnd();
+}
+
+void CBasePlayer::SendWeaponList() {
+    if (!IsNetworkClient()) return;
+    for (int id = 1; id < kMaxWeapons; ++id) {
+        const ItemInfo* info = ItemInfoForId(id);
+        if (!info) continue;
+        g_engine->MessageBegin(kMsgOne, g_msgWeaponList, nullptr, edict());
+        g_engine->WriteByte(id);
+        g_engine->WriteString(info->className);
+        g_engine->WriteByte(info->ammo1 ? AmmoIndexOf(info->ammo1) : 0);
+        g_engine->WriteString(info->ammo1 ? info->ammo1 : "");
+        g_engine->WriteByte(info->ammo2 ? AmmoIndexOf(info->ammo2) : 0);
+        g_engine->WriteString(info->ammo2 ? info->ammo2 : "");
+        g_engine->MessageEnd();
+    }
 }
 
 int CBasePlayer::AmmoInventory(int index) const {

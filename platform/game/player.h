@@ -29,6 +29,7 @@ enum : int { kHideWeapons = 0x1, kHideFlashlight = 0x2, kHideAll = 0x4, kHideHea
 class CBasePlayer : public CBaseEntity {
 public:
     CBasePlayer();
+    ~CBasePlayer() override;
 
     void OnSpawn() override;
     void Precache() override;
@@ -69,6 +70,15 @@ public:
     void TakeInHand(CBasePlayerWeapon* weapon);
     // Adds carried ammunition within its limit; answers how much was taken (-1 unknown name).
     int GiveAmmo(int amount, const char* ammoName, int maxCarry);
+    // Taken by touch: AddPlayerItem and GiveAmmo that tell a human's client what it took
+    // ("WeapPickup", "AmmoPickup").
+    bool PickUpWeapon(CBasePlayerWeapon* weapon);
+    int PickUpAmmo(int amount, const char* ammoName, int maxCarry);
+    // Tells a human's client that it took an item of this class ("ItemPickup").
+    void AnnounceItem(const char* className);
+    // Tells a human's client the weapons and their ammunition ("WeaponList"), so that it can
+    // name the weapon and ammunition numbers of the other messages.
+    void SendWeaponList();
     int AmmoInventory(int index) const;
     // Makes a new item of a class (weapons, ammunition, items) and gives it; false for a class
     // that is not an item.

@@ -1,5 +1,4 @@
 // Helpers over the engine's services.
-#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -20,13 +19,17 @@ int g_msgHealth = 0;
 int g_msgBattery = 0;
 int g_msgCurWeapon = 0;
 int g_msgAmmoX = 0;
+int g_msgWeaponList = 0;
+int g_msgWeapPickup = 0;
+int g_msgAmmoPickup = 0;
+int g_msgItemPickup = 0;
 
 CBasePlayer* PlayerByIndex(int index) {
     if (index < 1 || index > g_globals->maxClients) return nullptr;
     Edict* e = g_engine->EntityOfIndex(index);
     if (!e || e->free) return nullptr;
-    // Asked dozens of times per bot per think: the player classes say what they are, which is
-    // far cheaper than a cast that compares type names across libraries.
+    // Asked for every player many times per bot and frame: the virtual test costs far less than
+    // a dynamic cast across libraries, which compares type names.
     CBaseEntity* object = CBaseEntity::Instance(e);
     return object && object->IsPlayer() ? static_cast<CBasePlayer*>(object) : nullptr;
 }
@@ -151,12 +154,22 @@ void RadiusDamage(const Vec3& origin, EntVars* inflictor, EntVars* attacker, flo
     }
 }
 
+namespace {
+
+// ASCII folding, what the C library's tolower does in the "C" locale the server runs in, as a
+// plain comparison: team names and ammunition names are compared for every player in every
+// sensor loop.
+inline unsigned char FoldCase(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+
+}  // namespace
+
 bool EqualNoCase(const char* a, const char* b) {
     if (!a || !b) return false;
     for (; *a && *b; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b)))
-            return false;
+        if (FoldCase(*a) != FoldCase(*b)) return false;
     }
     return *a == *b;
 }

@@ -20,6 +20,11 @@ extern int g_msgHealth;      // byte health
 extern int g_msgBattery;     // short armour
 extern int g_msgCurWeapon;   // byte active, byte weapon id, char clip (-1: no clip)
 extern int g_msgAmmoX;       // byte ammunition index, byte amount
+extern int g_msgWeaponList;  // byte weapon id, string class name, byte primary ammunition
+                             // index (0: none), string its name, the same for the secondary
+extern int g_msgWeapPickup;  // byte weapon id
+extern int g_msgAmmoPickup;  // byte ammunition index, byte amount taken
+extern int g_msgItemPickup;  // string class name
 
 // Destinations of "TextMsg".
 enum : int { kHudNotify = 1, kHudConsole = 2, kHudTalk = 3, kHudCenter = 4 };

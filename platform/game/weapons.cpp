@@ -83,9 +83,9 @@ void CBasePlayerItem::DefaultTouch(CBaseEntity* other) {
         // Carried already: only its ammunition is of use.
         int gave = 0;
         if (info.ammo1 && info.defaultAmmo > 0)
-            gave += std::max(0, player->GiveAmmo(info.defaultAmmo, info.ammo1, MaxAmmoCarry(info.ammo1)));
+            gave += std::max(0, player->PickUpAmmo(info.defaultAmmo, info.ammo1, MaxAmmoCarry(info.ammo1)));
         if (info.ammo2 && info.defaultAmmo2 > 0)
-            gave += std::max(0, player->GiveAmmo(info.defaultAmmo2, info.ammo2, MaxAmmoCarry(info.ammo2)));
+            gave += std::max(0, player->PickUpAmmo(info.defaultAmmo2, info.ammo2, MaxAmmoCarry(info.ammo2)));
         if (gave <= 0) return;
     } else {
         auto* weapon = dynamic_cast<CBasePlayerWeapon*>(
@@ -97,13 +97,13 @@ void CBasePlayerItem::DefaultTouch(CBaseEntity* other) {
             weapon->m_iClip = ammo < info.maxClip ? ammo : info.maxClip;
             ammo -= weapon->m_iClip;
         }
-        if (!player->AddPlayerItem(weapon)) {
+        if (!player->PickUpWeapon(weapon)) {
             weapon->Kill();
             return;
         }
-        if (info.ammo1 && ammo > 0) player->GiveAmmo(ammo, info.ammo1, MaxAmmoCarry(info.ammo1));
+        if (info.ammo1 && ammo > 0) player->PickUpAmmo(ammo, info.ammo1, MaxAmmoCarry(info.ammo1));
         if (info.ammo2 && info.defaultAmmo2 > 0)
-            player->GiveAmmo(info.defaultAmmo2, info.ammo2, MaxAmmoCarry(info.ammo2));
+            player->PickUpAmmo(info.defaultAmmo2, info.ammo2, MaxAmmoCarry(info.ammo2));
     }
     if (m_bRespawns) {
         pev->effects |= kEfNoDraw;
@@ -386,14 +386,14 @@ void CWeaponBox::BoxTouch(CBaseEntity* other) {
         m_rgpWeapons[id] = nullptr;
         weapon->pev->owner = nullptr;
         if (!player->HasWeapon(id)) {
-            if (player->AddPlayerItem(weapon)) continue;
+            if (player->PickUpWeapon(weapon)) continue;
         } else if (weapon->m_iClip > 0 && weapon->Info().ammo1) {
-            player->GiveAmmo(weapon->m_iClip, weapon->Info().ammo1, MaxAmmoCarry(weapon->Info().ammo1));
+            player->PickUpAmmo(weapon->m_iClip, weapon->Info().ammo1, MaxAmmoCarry(weapon->Info().ammo1));
         }
         weapon->Kill();
     }
     for (int i = 1; i < kMaxAmmoSlots; ++i) {
-        if (m_rgAmmo[i] > 0) player->GiveAmmo(m_rgAmmo[i], AmmoNameOf(i), MaxAmmoCarry(i));
+        if (m_rgAmmo[i] > 0) player->PickUpAmmo(m_rgAmmo[i], AmmoNameOf(i), MaxAmmoCarry(i));
         m_rgAmmo[i] = 0;
     }
     Kill();

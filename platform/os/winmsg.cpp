@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace trevik::os {
 namespace {
@@ -441,15 +442,32 @@ int ConnectWindow(const std::string& path) {
   return fd;
 }
 
-// Waits for `events` on a connection; false when the window has gone.
-bool WaitFor(int fd, short events) {
+// No deadline: wait as long as it takes.
+constexpr int64_t kNoDeadline = -1;
+
+int64_t NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Waits for `events` on a connection; false when the window has gone or the deadline (a
+// NowMs() reading, or kNoDeadline) has passed.
+bool WaitFor(int fd, short events, int64_t deadline) {
   for (;;) {
+    int timeout = -1;
+    if (deadline != kNoDeadline) {
+      int64_t left = deadline - NowMs();
+      if (left < 0) left = 0;
+      timeout = left > INT_MAX ? INT_MAX : static_cast<int>(left);
+    }
     pollfd wait{fd, events, 0};
-    int ready = poll(&wait, 1, -1);
+    int ready = poll(&wait, 1, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return false;
     }
+    if (ready == 0) return false;
     if (wait.revents & events) return true;
     if (wait.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
   }
@@ -458,7 +476,8 @@ bool WaitFor(int fd, short events) {
 enum class Sent { kDone, kFull, kGone };
 
 // `mayWait`: a full queue is waited out (a send is synchronous anyway); a post never waits.
-Sent SendPacket(int fd, const WindowPacketHeader& header, const void* data, size_t size, bool mayWait) {
+Sent SendPacket(int fd, const WindowPacketHeader& header, const void* data, size_t size, bool mayWait,
+                int64_t deadline = kNoDeadline) {
   iovec parts[2];
   parts[0].iov_base = const_cast<WindowPacketHeader*>(&header);
   parts[0].iov_len = sizeof header;
@@ -474,13 +493,13 @@ Sent SendPacket(int fd, const WindowPacketHeader& header, const void* data, size
     if (errno != EAGAIN && errno != EWOULDBLOCK) return Sent::kGone;
     if (!StillAlive(fd)) return Sent::kGone;
     if (!mayWait) return Sent::kFull;
-    if (!WaitFor(fd, POLLOUT)) return Sent::kGone;
+    if (!WaitFor(fd, POLLOUT, deadline)) return Sent::kGone;
   }
 }
 
-bool ReceiveAnswer(int fd, int32_t* answer) {
+bool ReceiveAnswer(int fd, int32_t* answer, int64_t deadline) {
   for (;;) {
-    if (!WaitFor(fd, POLLIN)) return false;
+    if (!WaitFor(fd, POLLIN, deadline)) return false;
     char reply[16];
     ssize_t got = recv(fd, reply, sizeof reply, MSG_DONTWAIT);
     if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
@@ -521,13 +540,16 @@ WindowHandle FindWindow(const std::string& title) {
   return handle;
 }
 
-bool SendCopyData(WindowHandle window, uint64_t dwData, const void* data, size_t size, int32_t* answer) {
+bool SendCopyData(WindowHandle window, uint64_t dwData, const void* data, size_t size, int32_t* answer,
+                  int timeoutMs) {
   Link* link = FindLink(window);
   if (!link) return false;
   if (size > kMaxCopyDataSize || (size > 0 && !data)) return false;
   WindowPacketHeader header{kWmCopyData, kWindowPacketWantsAnswer, dwData, 0};
   int32_t reply = 0;
-  if (SendPacket(link->fd, header, data, size, true) != Sent::kDone || !ReceiveAnswer(link->fd, &reply)) {
+  const int64_t deadline = timeoutMs < 0 ? kNoDeadline : NowMs() + timeoutMs;
+  if (SendPacket(link->fd, header, data, size, true, deadline) != Sent::kDone ||
+      !ReceiveAnswer(link->fd, &reply, deadline)) {
     DropLink(window);
     return false;
   }

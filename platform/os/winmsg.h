@@ -87,8 +87,11 @@ using WindowHandle = int;
 // lookup of a live window costs one non-blocking check.
 WindowHandle FindWindow(const std::string& title);
 // Sends a copy-data message and waits for the window's answer. False when the handle is not
-// (or no longer) a live window, or the block is larger than kMaxCopyDataSize.
-bool SendCopyData(WindowHandle window, uint64_t dwData, const void* data, size_t size, int32_t* answer);
+// (or no longer) a live window, or the block is larger than kMaxCopyDataSize. With
+// `timeoutMs` >= 0, a window that has not answered within that many milliseconds counts as
+// gone: false, and the handle is let go (a late answer is never taken for a later message's).
+bool SendCopyData(WindowHandle window, uint64_t dwData, const void* data, size_t size, int32_t* answer,
+                  int timeoutMs = -1);
 // Queues a message without waiting for it to be handled, nor for room in a full queue:
 // false when the window is gone or is not taking messages (this message is then lost).
 bool PostMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam);

@@ -11,8 +11,8 @@
 
 #include "abi/sensors.h"
 #include "game/bot/bot.h"
-#include "game/bot/later_parts.h"
 #include "game/bot/sensor_exports.h"
+#include "game/modules/debug_host.h"
 
 extern "C" {
 #define ECHO_TEST_DECLARE_(result, name, params, args) result name params;

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr float kJitterInterval = 0.5f;
-constexpr int kMaxPlayerNumber = 32;
 constexpr float kHalfViewCone = 60.0f;
 // A shot is heard within this many times its shooter's weapon volume.
 constexpr int64_t kHearingFactor = 3;
@@ -27,6 +26,34 @@ bool SameTeamAs(CBot& bot, CBasePlayer* other) {
     return TeamsMatch(RulesTeamName(&bot), RulesTeamName(other));
 }
 
+// The direction to a living, drawn player with the bot's aim jitter, drawn anew when due.
+float JitteredYaw(CBot& bot, CBasePlayer* target) {
+    const double now = GameTime();
+    if (now >= bot.m_flNextJitterTime) {
+        int h = (100 - static_cast<int>(bot.m_iSkill)) / 2;
+        if (h < 0) h = 0;
+        const float spread = static_cast<float>(h);
+        // one draw after the other: x, y, z
+        const float x = g_engine->RandomFloat(-spread, spread);
+        const float y = g_engine->RandomFloat(-spread, spread);
+        const float z = g_engine->RandomFloat(-spread, spread);
+        bot.m_vecAimJitter = Vec3(x, y, z);
+        bot.m_flNextJitterTime = static_cast<float>(now + kJitterInterval);
+    }
+    return bot.YawToPoint(target->pev->origin + bot.m_vecAimJitter);
+}
+
+float YawTo(CBot& bot, CBasePlayer* target) {
+    return target && !DeadOrHidden(target) ? JitteredYaw(bot, target) : 0.0f;
+}
+
+bool Sees(CBot& bot, CBasePlayer* target) {
+    if (std::fabs(YawTo(bot, target)) > kHalfViewCone) return false;
+    if (!target || DeadOrHidden(target)) return false;
+    if (!bot.IsVisible(target)) return false;
+    return target->IsAlive();
+}
+
 // The players the bot counts as enemies (every other player; in team play not its team)
 // or as teammates (in team play only).
 bool Qualifies(CBot& bot, CBasePlayer* other, bool teammates, bool teamPlay) {
@@ -36,30 +63,24 @@ bool Qualifies(CBot& bot, CBasePlayer* other, bool teammates, bool teamPlay) {
 }
 
 // The nearest visible player of the kind; the lower number of equal distances; -1 for none.
-// The candidates are looked at nearest first, so the sight test (a trace) stops at the first
-// visible one; the aim jitter is drawn by whichever yaw comes first, so the answers are those
-// of a walk in number order.
+// A player no nearer than the best so far cannot win, so its sight is not traced, unless
+// asking might still draw the aim jitter that is due.
 int NearestVisible(CBot& bot, bool teammates) {
     const bool teamPlay = TeamPlay();
     if (teammates && !teamPlay) return -1;
-    struct Candidate {
-        int distance, number;
-    };
-    Candidate candidates[kMaxPlayerNumber];
-    int count = 0;
-    for (int i = 1; i <= MaxClients() && count < kMaxPlayerNumber; ++i) {
-        if (!Qualifies(bot, PlayerByNumber(i), teammates, teamPlay)) continue;
-        Candidate c{bot.DistanceToPlayer(i), i};
-        int at = count++;
-        while (at > 0 && candidates[at - 1].distance > c.distance) {
-            candidates[at] = candidates[at - 1];
-            --at;
+    int best = -1, bestDistance = 0;
+    for (int i = 1; i <= MaxClients(); ++i) {
+        CBasePlayer* other = PlayerByNumber(i);
+        if (!Qualifies(bot, other, teammates, teamPlay)) continue;
+        const int d = bot.DistanceToEntity(other);
+        if (best != -1 && d >= bestDistance && GameTime() < bot.m_flNextJitterTime) continue;
+        if (!Sees(bot, other)) continue;
+        if (best == -1 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
         }
-        candidates[at] = c;
     }
-    for (int k = 0; k < count; ++k)
-        if (bot.IsPlayerVisible(candidates[k].number)) return candidates[k].number;
-    return -1;
+    return best;
 }
 
 // The nearest enemy whose last shot carries as far as the bot, seen or not; -1 for none.
@@ -69,18 +90,8 @@ int LoudestNearEnemy(CBot& bot) {
     for (int i = 1; i <= MaxClients(); ++i) {
         CBasePlayer* other = PlayerByNumber(i);
         if (!Qualifies(bot, other, false, teamPlay)) continue;
-        const int64_t reach = kHearingFactor * other->m_iWeaponVolume;
-        if (reach < 0) continue;
-        // Asked twice per think of every bot about every player, and most are silent: one
-        // that is surely out of earshot (2 units spare for rounding) is left without the exact
-        // distance.
-        const Vec3 delta = other->pev->origin - bot.pev->origin;
-        const double far = static_cast<double>(reach) + 2.0;
-        if (static_cast<double>(delta.x) * delta.x + static_cast<double>(delta.y) * delta.y +
-                static_cast<double>(delta.z) * delta.z >= far * far)
-            continue;
         const int d = bot.DistanceToEntity(other);
-        if (d > reach) continue;
+        if (d > kHearingFactor * other->m_iWeaponVolume) continue;
         if (best == -1 || d < bestDistance) {
             best = i;
             bestDistance = d;
@@ -94,21 +105,7 @@ int LoudestNearEnemy(CBot& bot) {
 // The aim jitter is one offset per bot in world units, drawn at most every half second by
 // the first call that finds it due, so a poor bot aims loosely at whoever it looks at.
 float CBot::YawToPlayer(int player) {
-    CBasePlayer* target = PlayerByNumber(player);
-    if (!target || DeadOrHidden(target)) return 0.0f;
-    const double now = GameTime();
-    if (now >= m_flNextJitterTime) {
-        int h = (100 - static_cast<int>(m_iSkill)) / 2;
-        if (h < 0) h = 0;
-        const float spread = static_cast<float>(h);
-        // one draw after the other: x, y, z
-        const float x = g_engine->RandomFloat(-spread, spread);
-        const float y = g_engine->RandomFloat(-spread, spread);
-        const float z = g_engine->RandomFloat(-spread, spread);
-        m_vecAimJitter = Vec3(x, y, z);
-        m_flNextJitterTime = static_cast<float>(now + kJitterInterval);
-    }
-    return YawToPoint(target->pev->origin + m_vecAimJitter);
+    return YawTo(*this, PlayerByNumber(player));
 }
 
 // No jitter here, and a dead or hidden player is answered like any other.
@@ -123,11 +120,7 @@ int CBot::DistanceToPlayer(int player) {
 }
 
 bool CBot::IsPlayerVisible(int player) {
-    if (std::fabs(YawToPlayer(player)) > kHalfViewCone) return false;
-    CBasePlayer* target = PlayerByNumber(player);
-    if (!target || DeadOrHidden(target)) return false;
-    if (!IsVisible(target)) return false;
-    return target->IsAlive();
+    return Sees(*this, PlayerByNumber(player));
 }
 
 int CBot::NearestVisEnemyNum() { return NearestVisible(*this, false); }

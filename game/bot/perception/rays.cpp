@@ -57,7 +57,9 @@ int CBot::GetVisionDistanceWithPitch(float yawOffset, float pitch, int range) {
 
 // The shortest ray of a fan: one at centre - half width, then the whole-number angles from
 // there (cut toward zero) in steps, below centre + half width. The angles are counted in
-// double, so no centre a Mindlet passes can overflow them; a step below 1 counts as 1.
+// double, so no centre a Mindlet passes can overflow them; a step below 1 counts as 1. When
+// the first angle is whole, the first of the steps would trace the same ray again: it is
+// counted without tracing it twice.
 int CBot::VisionSweep(float centre, int range, int halfWidth, int step) {
     const int h = halfWidth > kMaxSweepHalfWidth ? kMaxSweepHalfWidth : halfWidth;
     const int s = step < 1 ? 1 : step;
@@ -65,8 +67,12 @@ int CBot::VisionSweep(float centre, int range, int halfWidth, int step) {
     const float end = centre + static_cast<float>(h);
     int best = CastVisionRay(first, range, nullptr);
     int rays = 1;
-    for (double i = std::trunc(static_cast<double>(first)); static_cast<float>(i) < end && rays < kMaxSweepRays;
-         i += s, ++rays) {
+    double i = std::trunc(static_cast<double>(first));
+    if (static_cast<float>(i) == first && static_cast<float>(i) < end) {
+        i += s;
+        ++rays;
+    }
+    for (; static_cast<float>(i) < end && rays < kMaxSweepRays; i += s, ++rays) {
         const int d = CastVisionRay(static_cast<float>(i), range, nullptr);
         if (d < best) best = d;
     }

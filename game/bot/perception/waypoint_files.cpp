@@ -84,6 +84,12 @@ bool ReadLine(std::FILE* file, std::string* line) {
     return any;
 }
 
+// A folder or a link of that name stays what it is: the rename would replace it.
+bool IsSomethingElse(const char* path) {
+    struct stat st;
+    return ::lstat(path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 void CannotOpen(const char* name) {
     ServerPrintf("Can't open the file %s", name);
 }
@@ -136,11 +142,11 @@ void CBot::LoadWaypoints(const char* fileName) {
 }
 
 // Written beside the target under a name no player can give, and renamed over it only once
-// complete: a failed export leaves the old file as it was.
+// complete: a failed export leaves the old file as it was. Only a regular file is replaced.
 void CBot::ExportWaypoints(const char* fileName) {
     const char* name = fileName ? fileName : "";
     char path[512];
-    if (!IsWaypointExportName(name) || !MakeModPath(path, name)) {
+    if (!IsWaypointExportName(name) || !MakeModPath(path, name) || IsSomethingElse(path)) {
         CannotOpen(name);
         return;
     }

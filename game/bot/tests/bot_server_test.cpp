@@ -887,13 +887,17 @@ TEST_F(BotServer, ClientCommandsOfTheFramework) {
     EXPECT_EQ(Bots().size(), 2u);
     EXPECT_EQ(g_iPendingBots, 1);
     // Menu answers are the framework's: neither goes on to the rules' "Unknown a: %s\n", and
-    // an answer without a number does nothing at all.
-    for (const char* line : {"menuselect", "menuselect 2"}) {
-        me->ClearReceived();
-        me->Command(line);
-        EXPECT_TRUE(me->Messages().empty()) << line;
-        EXPECT_TRUE(me->Prints().empty()) << line;
-    }
+    // an answer without a number does nothing at all; "menuselect 2" answers the main menu
+    // opened above with the next one.
+    me->ClearReceived();
+    me->Command("menuselect");
+    EXPECT_TRUE(me->Messages().empty());
+    EXPECT_TRUE(me->Prints().empty());
+    me->Command("menuselect 2");
+    EXPECT_TRUE(me->Prints().empty());
+    ASSERT_EQ(me->Messages().size(), 1u);
+    EXPECT_EQ(me->Messages()[0].name, "ShowMenu");
+    EXPECT_EQ(me->Messages()[0].Text(3).rfind("Which bot?\n\n", 0), 0u);
     EXPECT_EQ(Bots().size(), 2u);
 }
 

@@ -92,10 +92,17 @@ std::string ServerImpl::UniqueName(const std::string& name, int self) const {
     return candidate;
 }
 
-Edict* ServerImpl::ConnectHuman(const std::string& rawName, ClientLink* link, std::string* reason) {
+Edict* ServerImpl::ConnectHuman(const std::string& rawName, ClientLink* link, std::string* reason,
+                                const std::string& rawModel) {
     std::string asked = SanitizeName(rawName);
     if (asked.find_first_not_of(' ') == std::string::npos) {
         *reason = "a name is needed";
+        return nullptr;
+    }
+    const std::string model = SanitizeKeyValue(rawModel);
+    // the longest name leaves this much of the info buffer to the model
+    if (model.size() > static_cast<size_t>(kInfoBufferSize - kMaxNameLength - 16)) {
+        *reason = "the model name is too long";
         return nullptr;
     }
     Edict* e = AllocClientSlot();
@@ -113,7 +120,9 @@ Edict* ServerImpl::ConnectHuman(const std::string& rawName, ClientLink* link, st
     slot.viewEntity = index;
     e->v.flags = kFlClient;
     e->v.netName = InternString(name);
-    WriteInfo({{"name", name}}, slot.info);
+    std::vector<std::pair<std::string, std::string>> keys = {{"name", name}};
+    if (!model.empty()) keys.emplace_back("model", model);
+    WriteInfo(keys, slot.info);
 
     char rejectReason[128] = "";
     int accepted;
@@ -133,6 +142,10 @@ Edict* ServerImpl::ConnectHuman(const std::string& rawName, ClientLink* link, st
     link->Joined(index, name);
     if (name != asked) {
         link->Print(kPrintConsole, "The name \"" + asked + "\" is taken; you play as \"" + name + "\"\n");
+    }
+    // the names the others know; the frame's end brings news, this client's own name included
+    for (int i = 1; i <= kMaxPlayers; ++i) {
+        if (!sentNames[static_cast<size_t>(i)].empty()) link->PlayerName(i, sentNames[static_cast<size_t>(i)]);
     }
     PrintLine(Format("Client \"%s\" connected (slot %d)", name.c_str(), index));
     if (mapActive) {
@@ -225,12 +238,60 @@ void ServerImpl::PlayerMoveFor(Edict* e, const MoveCommand& move) {
         GameCall call(this);
         game.UpdateClientData(e);
     }
+    ClientSlot& slot = clients[static_cast<size_t>(index)];
+    if (e->v.fixAngle && slot.link && !gone()) {
+        // The game turned the player (a spawn); this frame's move looked the old way. The
+        // client looks the new way from now on and sends it back with its moves.
+        e->v.fixAngle = 0;
+        e->v.viewAngles = e->v.angles;
+        slot.link->Angles(e->v.angles);
+        slot.stateAsked = true;
+    }
+    if (slot.stateAsked && slot.link && !gone()) {
+        slot.stateAsked = false;
+        SendPlayerState(index);
+    }
 }
 
 void ServerImpl::SendMessageTo(int index, const ReceivedMessage& m) {
     if (!IsClientIndex(index)) return;
     ClientSlot& c = clients[static_cast<size_t>(index)];
     if (c.active && c.link) c.link->Message(m);
+}
+
+void ServerImpl::AskPlayerState(int index) {
+    if (!IsClientIndex(index) || !clients[static_cast<size_t>(index)].active) return;
+    if (mapActive) clients[static_cast<size_t>(index)].stateAsked = true;
+    else SendPlayerState(index);   // nobody moves without a map
+}
+
+void ServerImpl::SendPlayerState(int index) {
+    if (!IsClientIndex(index)) return;
+    ClientSlot& c = clients[static_cast<size_t>(index)];
+    if (!c.active || !c.link) return;
+    const EntVars& v = Ed(index)->v;
+    PlayerState state;
+    state.origin = v.origin;
+    state.viewAngles = v.viewAngles;
+    state.onGround = (v.flags & kFlOnGround) != 0;
+    state.waterLevel = v.waterLevel;
+    state.onLadder = v.moveType == kMoveFly;   // the player move flies a player on a ladder
+    c.link->State(state);
+}
+
+// Death notices and scores name players by number: every human client learns the names.
+void ServerImpl::SendPlayerNames() {
+    for (int i = 1; i <= kMaxPlayers; ++i) {
+        const char* netName = edicts[static_cast<size_t>(i)].v.netName;
+        std::string name = i <= maxClients && clients[static_cast<size_t>(i)].active && netName ? netName : "";
+        std::string& sent = sentNames[static_cast<size_t>(i)];
+        if (name == sent) continue;
+        sent = name;
+        for (int j = 1; j <= maxClients; ++j) {
+            ClientSlot& c = clients[static_cast<size_t>(j)];
+            if (c.active && c.link) c.link->PlayerName(i, name);
+        }
+    }
 }
 
 }  // namespace trevik::engine

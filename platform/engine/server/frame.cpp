@@ -81,6 +81,7 @@ void ServerImpl::RunFrame() {
     FreeKilled();
     RunBuffer();
     if (commandsThisRun < kMaxCommandsPerFrame) capReported = false;
+    SendPlayerNames();
     if (net) net->Flush(this);
     if (options.duration > 0 &&
         globals.frameCount * frameTime >= options.duration - 1e-9) {

@@ -102,6 +102,14 @@ struct NetServer::Peer : ClientLink {
         Send(line);
     }
     void View(int i) override { Send("view " + std::to_string(i)); }
+    void Angles(const Vec3& a) override { Send(Format("angles %g %g %g", a.x, a.y, a.z)); }
+    void State(const PlayerState& s) override {
+        Send(Format("state %g %g %g %g %g %d %d %d", s.origin.x, s.origin.y, s.origin.z, s.viewAngles.x,
+                    s.viewAngles.y, s.onGround ? 1 : 0, s.waterLevel, s.onLadder ? 1 : 0));
+    }
+    void PlayerName(int i, const std::string& playerName) override {
+        Send("player " + std::to_string(i) + " " + EscapeText(playerName));
+    }
     void Joined(int i, const std::string& joinedAs) override {
         index = i;
         name = joinedAs;
@@ -149,14 +157,24 @@ void NetServer::HandleLine(ServerImpl* server, Peer* peer, const std::string& li
             Drop(server, peer, "expected \"hello NAME\"");
             return;
         }
-        std::string name;
-        if (!UnescapeText(rest, &name)) {
+        // hello NAME, then optionally <TAB>model MODEL
+        size_t tab = rest.find('\t');
+        std::string name, model;
+        if (!UnescapeText(rest.substr(0, tab), &name)) {
             Drop(server, peer, "bad escape in the name");
             return;
         }
+        if (tab != std::string::npos) {
+            const std::string key = rest.substr(tab + 1);
+            if (key.compare(0, 6, "model ") != 0 || key.find('\t') != std::string::npos ||
+                !UnescapeText(key.substr(6), &model)) {
+                Drop(server, peer, "bad hello line");
+                return;
+            }
+        }
         peer->name = SanitizeName(name);
         std::string reason;
-        if (!server->ConnectHuman(name, peer, &reason)) {
+        if (!server->ConnectHuman(name, peer, &reason, model)) {
             peer->Send("reject " + EscapeText(reason));
             peer->closing = true;
         }
@@ -192,6 +210,8 @@ void NetServer::HandleLine(ServerImpl* server, Peer* peer, const std::string& li
         m.upMove = f[5];
         m.buttons = static_cast<uint16_t>(buttons);
         m.impulse = static_cast<uint8_t>(impulse);
+    } else if (verb == "where" && rest.empty()) {
+        server->AskPlayerState(peer->index);
     } else if (verb == "bye") {
         server->PrintLine("Client \"" + peer->name + "\" left");
         server->DisconnectClient(peer->index, "left");

@@ -1,10 +1,11 @@
 // Human clients over the loopback TCP port, one text line per message.
 //
 // Client to server:
-//   hello NAME                       first line: join under this name
+//   hello NAME[<TAB>model MODEL]     first line: join under this name (and with this model)
 //   cmd LINE                         a client command line ("say hi", "menuselect 3")
 //   move PITCH YAW ROLL FORWARD SIDE UP BUTTONS [IMPULSE]
 //                                    the movement sent with every frame until the next move
+//   where                            asks for a state line (sent after the player's next move)
 //   bye                              leave
 // Server to client:
 //   welcome INDEX                    joined as player INDEX
@@ -13,8 +14,15 @@
 //   msg NAME<TAB>KIND VALUE<TAB>...  a user message; KIND is byte, char, short, long, float,
 //                                    coord or string
 //   view INDEX                       the entity whose eyes the client sees through
+//   angles PITCH YAW ROLL            the game turned the player (at spawn): look this way
+//   state X Y Z PITCH YAW GROUND WATER LADDER
+//                                    the player's origin and view angles; on the ground (0 or
+//                                    1), water level (0 dry .. 3 eyes under), on a ladder (0 or
+//                                    1); after "where" and after "angles"
+//   player INDEX NAME                the name of player INDEX, for every player at joining and
+//                                    for each change; an empty NAME: the slot is free
 //   bye REASON                       the server let the client go (kicked, dropped, ...)
-// Texts (TEXT, string values, REASON, NAME) are escaped: \\ \n \r \t and \xHH. Lines end with
+// Texts (TEXT, string values, REASON, NAME, MODEL) are escaped: \\ \n \r \t and \xHH. Lines end with
 // "\n"; a line longer than 1023 characters, a control byte, an unknown or malformed line, or
 // anything before "hello" but "hello" gets the peer dropped. A client's commands run a few per
 // frame, the rest (and the lines after them) wait their turn; a peer whose output has not moved

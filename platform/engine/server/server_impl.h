@@ -20,6 +20,15 @@ namespace trevik::engine {
 class LineEditor;
 class NetServer;
 
+// A human player's own place, for its client.
+struct PlayerState {
+    Vec3 origin;
+    Vec3 viewAngles;
+    bool onGround = false;
+    int waterLevel = 0;       // 0 dry, 1 feet, 2 waist, 3 eyes under water
+    bool onLadder = false;
+};
+
 // Where a human client's prints, messages and view changes go.
 class ClientLink {
 public:
@@ -30,6 +39,11 @@ public:
     virtual void Joined(int index, const std::string& name) = 0;   // the name it plays under
     // The server let the client go (kick, removal, refusal); the link forgets its slot.
     virtual void Dropped(const std::string& reason) = 0;
+    // The game turned the player (at spawn): the client looks this way from now on.
+    virtual void Angles(const Vec3& /*angles*/) {}
+    virtual void State(const PlayerState& /*state*/) {}
+    // The name of player `index`; "" when that slot is free again.
+    virtual void PlayerName(int /*index*/, const std::string& /*name*/) {}
 };
 
 struct ClientSlot {
@@ -38,6 +52,7 @@ struct ClientSlot {
     ClientLink* link = nullptr;   // humans only
     char info[kInfoBufferSize] = {};
     MoveCommand move;             // a human's latest movement
+    bool stateAsked = false;      // a human's client waits for its state line
     int viewEntity = 0;
 };
 
@@ -126,7 +141,9 @@ struct ServerImpl {
     void FreeMapEntities();
 
     // ---- clients
-    Edict* ConnectHuman(const std::string& name, ClientLink* link, std::string* reason);
+    // `model`: the client's "model" key ("" for none), in place before the game sees the client.
+    Edict* ConnectHuman(const std::string& name, ClientLink* link, std::string* reason,
+                        const std::string& model = "");
     void DisconnectClient(int index, const std::string& reason, bool callGame = true);
     void RunClientCommand(int index, const std::string& line);
     void PlayerMoveFor(Edict* e, const MoveCommand& move);
@@ -134,6 +151,12 @@ struct ServerImpl {
     // `name`, or "(N)name" cut to the name limit when another client than `self` has it.
     std::string UniqueName(const std::string& name, int self) const;
     void SendMessageTo(int index, const ReceivedMessage& message);
+    // The player's place to its own client: when asked, after the player's next move (so that
+    // it holds the angles the client sent before), and when the game turned the player.
+    void AskPlayerState(int index);
+    void SendPlayerState(int index);
+    // Names that changed since the last call, to every human client.
+    void SendPlayerNames();
 
     // ---- frames
     void RunFrame();
@@ -165,6 +188,7 @@ struct ServerImpl {
     std::vector<Edict*> pendingRemovals;
     bool flushing = false;
     std::array<ClientSlot, kMaxPlayers + 1> clients{};
+    std::array<std::string, kMaxPlayers + 1> sentNames;   // as the human clients know them
 
     Collision collision;
     MoveSettings moveSettings;

@@ -332,47 +332,40 @@ struct Collision::Impl {
         Kind kind;
         bool brush;                // stops by the boxes below rather than by `bounds`
         std::vector<Aabb> parts;   // absolute brush boxes
+        int blocker = -1;          // its place in blockerBounds, -1 for an entry that stops nothing
     };
     std::vector<Entry> entries;
+    // The bounds of the entries that can stop a trace, with the index of each entry: traces
+    // walk this small array, not the entries.
+    std::vector<Aabb> blockerBounds;
+    std::vector<size_t> blockerEntries;
     std::unordered_map<const Edict*, size_t> slots;
-    // The slots of the blockers, the only entries a trace meets, in slot order so that a trace
-    // considers them as it would walking all entries, with a copy of their bounds side by side
-    // for the traces' first test; both made again when the set changes.
-    mutable std::vector<size_t> blockers;
-    mutable std::vector<Aabb> blockerBounds;
-    mutable bool blockersSorted = true;
 
-    void AddBlocker(size_t slot) {
-        blockers.push_back(slot);
-        blockersSorted = false;
-    }
-    void RemoveBlocker(size_t slot) {
-        auto it = std::find(blockers.begin(), blockers.end(), slot);
-        if (it == blockers.end()) return;
-        *it = blockers.back();
-        blockers.pop_back();
-        blockersSorted = false;
-    }
-    void RenumberBlocker(size_t from, size_t to) {
-        auto it = std::find(blockers.begin(), blockers.end(), from);
-        if (it == blockers.end()) return;
-        *it = to;
-        blockersSorted = false;
-    }
-    const std::vector<size_t>& Blockers() const {
-        if (!blockersSorted) {
-            std::sort(blockers.begin(), blockers.end());
-            blockerBounds.resize(blockers.size());
-            for (size_t k = 0; k < blockers.size(); ++k) blockerBounds[k] = entries[blockers[k]].bounds;
-            blockersSorted = true;
+    // Keeps entry `index`'s place among the blockers in step with its kind and bounds.
+    void PlaceBlocker(size_t index) {
+        Entry& entry = entries[index];
+        if (entry.kind == kBlocker) {
+            if (entry.blocker < 0) {
+                entry.blocker = static_cast<int>(blockerBounds.size());
+                blockerBounds.push_back(entry.bounds);
+                blockerEntries.push_back(index);
+            } else {
+                blockerBounds[static_cast<size_t>(entry.blocker)] = entry.bounds;
+            }
+        } else if (entry.blocker >= 0) {
+            DropBlocker(entry.blocker);
+            entry.blocker = -1;
         }
-        return blockers;
     }
-    // A blocker that moved.
-    void MovedBlocker(size_t slot) {
-        if (!blockersSorted) return;
-        auto it = std::lower_bound(blockers.begin(), blockers.end(), slot);
-        if (it != blockers.end() && *it == slot) blockerBounds[it - blockers.begin()] = entries[slot].bounds;
+    void DropBlocker(int place) {
+        const size_t at = static_cast<size_t>(place);
+        if (at + 1 != blockerBounds.size()) {
+            blockerBounds[at] = blockerBounds.back();
+            blockerEntries[at] = blockerEntries.back();
+            entries[blockerEntries[at]].blocker = place;
+        }
+        blockerBounds.pop_back();
+        blockerEntries.pop_back();
     }
 
     void Build(int node, int first, int count, int depth = 0) {
@@ -774,20 +767,18 @@ void Collision::Link(Edict* e) {
             }
         }
     }
-    const bool blocker = entry.kind == Impl::kBlocker;
     auto it = impl_->slots.find(e);
+    size_t index;
     if (it != impl_->slots.end()) {
-        const bool was = impl_->entries[it->second].kind == Impl::kBlocker;
-        if (was && !blocker) impl_->RemoveBlocker(it->second);
-        if (!was && blocker) impl_->AddBlocker(it->second);
-        impl_->entries[it->second] = std::move(entry);
-        if (was && blocker) impl_->MovedBlocker(it->second);
+        index = it->second;
+        entry.blocker = impl_->entries[index].blocker;
+        impl_->entries[index] = std::move(entry);
     } else {
-        const size_t slot = impl_->entries.size();
-        impl_->slots[e] = slot;
+        index = impl_->entries.size();
+        impl_->slots[e] = index;
         impl_->entries.push_back(std::move(entry));
-        if (blocker) impl_->AddBlocker(slot);
     }
+    impl_->PlaceBlocker(index);
 }
 
 void Collision::Unlink(Edict* e) {
@@ -795,12 +786,12 @@ void Collision::Unlink(Edict* e) {
     if (it == impl_->slots.end()) return;
     size_t slot = it->second;
     impl_->slots.erase(it);
-    if (impl_->entries[slot].kind == Impl::kBlocker) impl_->RemoveBlocker(slot);
-    const size_t last = impl_->entries.size() - 1;
-    if (slot != last) {
-        if (impl_->entries[last].kind == Impl::kBlocker) impl_->RenumberBlocker(last, slot);
+    if (impl_->entries[slot].blocker >= 0) impl_->DropBlocker(impl_->entries[slot].blocker);
+    if (slot + 1 != impl_->entries.size()) {
         impl_->entries[slot] = std::move(impl_->entries.back());
         impl_->slots[impl_->entries[slot].e] = slot;
+        const int moved = impl_->entries[slot].blocker;
+        if (moved >= 0) impl_->blockerEntries[static_cast<size_t>(moved)] = slot;
     }
     impl_->entries.pop_back();
 }
@@ -827,22 +818,11 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
     TraceState st;
     if (mins == Vec3{} && maxs == Vec3{}) impl_->TraceGrid(w, &st);
     else impl_->TraceWorld(w, &st);
-    const std::vector<size_t>& blockers = impl_->Blockers();
-    const Aabb* bounds = impl_->blockerBounds.data();
-#if defined(__SSE2__)
-    // The spare fourth lanes always overlap: the box's pads are 0.
-    const __m128 sweepMin = _mm_setr_ps(w.bounds_mn[0], w.bounds_mn[1], w.bounds_mn[2], -kHuge);
-    const __m128 sweepMax = _mm_setr_ps(w.bounds_mx[0], w.bounds_mx[1], w.bounds_mx[2], kHuge);
-#endif
-    for (size_t k = 0; k < blockers.size(); ++k) {
-#if defined(__SSE2__)
-        const __m128 below = _mm_cmple_ps(sweepMin, _mm_loadu_ps(bounds[k].mx));
-        const __m128 above = _mm_cmpge_ps(sweepMax, _mm_loadu_ps(bounds[k].mn));
-        if (_mm_movemask_ps(_mm_and_ps(below, above)) != 0xF) continue;
-#else
-        if (!Overlaps(w.bounds_mn, w.bounds_mx, bounds[k].mn, bounds[k].mx)) continue;
-#endif
-        const Impl::Entry& en = impl_->entries[blockers[k]];
+    const size_t blockers = impl_->blockerBounds.size();
+    for (size_t i = 0; i < blockers; ++i) {
+        const Aabb& bounds = impl_->blockerBounds[i];
+        if (!Overlaps(w.bounds_mn, w.bounds_mx, bounds.mn, bounds.mx)) continue;
+        const Impl::Entry& en = impl_->entries[impl_->blockerEntries[i]];
         if (impl_->Skipped(en.e, flags, skip, en.kind)) continue;
         if (en.brush) {
             for (const Aabb& p : en.parts) st.Consider(w, p, en.e);

@@ -380,6 +380,30 @@ TEST_F(OsWindow, WindowDyingMidSendFailsTheSend) {
   EXPECT_FALSE(os::PostMessage(handle, os::kWmApp + 3, 0, 0));
 }
 
+// A window that takes messages but never answers (a stopped or hung process) holds a send
+// only as long as the caller allows; a later answer is never taken for another message's.
+TEST_F(OsWindow, SendToAWindowThatNeverAnswersGivesUpAtTheTimeOut) {
+  auto window = Open("Vistrel - Bot 4");
+  os::WindowHandle handle = os::FindWindow("Vistrel - Bot 4");
+  ASSERT_NE(handle, 0);
+  int32_t answer = 42;
+  EXPECT_FALSE(os::SendCopyData(handle, 0, "x", 2, &answer, 50));
+  EXPECT_EQ(answer, 42);
+  EXPECT_FALSE(os::PostMessage(handle, os::kWmApp + 3, 0, 0));  // the handle was let go
+
+  // The window wakes up: it answers the old message on the old connection, and a new lookup
+  // gets a send of its own answered.
+  os::WindowHandle again = os::FindWindow("Vistrel - Bot 4");
+  ASSERT_NE(again, 0);
+  std::vector<std::unique_ptr<Window>> windows;
+  windows.push_back(std::move(window));
+  WindowThread side(std::move(windows), [](size_t, const WindowMessage& m) {
+    return static_cast<int32_t>(m.data.size());
+  });
+  EXPECT_TRUE(os::SendCopyData(again, 0, "four", 4, &answer, 5000));
+  EXPECT_EQ(answer, 4);
+}
+
 TEST_F(OsWindow, StaleSocketOfADeadWindowIsReplaced) {
   pid_t child = ForkWindow("Vistrel - Bot 9", false);
   ASSERT_GT(child, 0);

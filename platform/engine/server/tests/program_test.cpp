@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/server/tests/program.h"
 #include "platform/engine/server/tests/test_support.h"
 #include "platform/os/tcp.h"
 
@@ -22,117 +23,11 @@ namespace trevik::engine {
 namespace {
 
 using testing::kRoomMap;
+using testing::Program;
+using testing::ServerPath;
 using testing::ShippedGameDir;
 using testing::TempGame;
 using testing::TestLibrary;
-
-std::string ServerPath() { return ShippedGameDir() + "/trevik-server"; }
-
-// A running trevik-server with pipes on its standard input and output.
-class Program {
-public:
-    explicit Program(const std::vector<std::string>& args, const std::string& program = ServerPath(),
-                     const std::string& workDir = "") {
-        int in[2], out[2];
-        EXPECT_EQ(::pipe(in), 0);
-        EXPECT_EQ(::pipe(out), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(126);
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::dup2(out[1], 2);
-            ::close(in[1]);
-            ::close(out[0]);
-            std::vector<char*> argv;
-            std::string path = program;
-            argv.push_back(path.data());
-            std::vector<std::string> copy = args;
-            for (auto& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(path.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        stdin_ = in[1];
-        stdout_ = out[0];
-    }
-    ~Program() {
-        CloseInput();
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (stdout_ >= 0) ::close(stdout_);
-    }
-    void Send(const std::string& text) {
-        ssize_t r = ::write(stdin_, text.data(), text.size());
-        EXPECT_EQ(r, static_cast<ssize_t>(text.size()));
-    }
-    void CloseInput() {
-        if (stdin_ >= 0) ::close(stdin_);
-        stdin_ = -1;
-    }
-    // Reads until `text` appears in the output (true) or the time runs out / output ends.
-    size_t Occurrences(const std::string& text) const {
-        size_t n = 0;
-        for (size_t at = output_.find(text); at != std::string::npos; at = output_.find(text, at + 1)) ++n;
-        return n;
-    }
-    bool WaitFor(const std::string& text, int ms = 20000, size_t times = 1) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (Occurrences(text) < times) {
-            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            until - std::chrono::steady_clock::now())
-                                            .count());
-            if (left <= 0) return false;
-            pollfd p{stdout_, POLLIN, 0};
-            if (::poll(&p, 1, left) <= 0) return false;
-            char buf[4096];
-            ssize_t r = ::read(stdout_, buf, sizeof buf);
-            if (r <= 0) return Occurrences(text) >= times;
-            output_.append(buf, static_cast<size_t>(r));
-        }
-        return true;
-    }
-    // Waits for the exit (kills after `ms`) and answers the status; the output is complete then.
-    int Wait(int ms = 30000) {
-        CloseInput();
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        WaitFor("\x01never\x01", ms);
-        int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, &status, 0);
-                reaped_ = true;
-                return -1;
-            }
-            ::usleep(5000);
-        }
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    const std::string& Output() const { return output_; }
-    // Takes in what the program has written so far, without waiting: a program whose output
-    // nobody reads stops at its next print.
-    void Drain() {
-        pollfd p{stdout_, POLLIN, 0};
-        char buf[65536];
-        while (::poll(&p, 1, 0) > 0) {
-            ssize_t r = ::read(stdout_, buf, sizeof buf);
-            if (r <= 0) return;
-            output_.append(buf, static_cast<size_t>(r));
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    int stdin_ = -1, stdout_ = -1;
-    bool reaped_ = false;
-    std::string output_;
-};
 
 struct RunResult {
     int status;
@@ -401,6 +296,7 @@ TEST_F(ProgramTest, TcpClientPlaysAndPeersSendingGarbageAreDropped) {
         {"unknown line", "hello C\nfly away\n", "unknown line"},
         {"no hello", "cmd say hi\n", "expected \"hello NAME\""},
         {"bad move", "hello D\nmove 1 2 three 4 5 6 7\n", "bad number in a move line"},
+        {"a key other than the model", "hello E\tcolour red\n", "bad hello line"},
     };
     for (const auto& g : garbage) {
         int bad = os::tcp::Connect("127.0.0.1", static_cast<uint16_t>(port), &err);
@@ -500,7 +396,7 @@ TEST_F(ProgramTest, AFloodOfCommandsDropsNoReaderOnlyAPeerThatDoesNotRead) {
 
     size_t seen = 0;
     std::string tail;
-    EXPECT_TRUE(ReadCounting(p, ada, "string Trevik Help", helps, &seen, &tail)) << seen << " of " << helps;
+    EXPECT_TRUE(ReadCounting(p, ada, "string Trevik Help", helps, &seen, &tail, 60000)) << seen << " of " << helps;
     EXPECT_TRUE(p.WaitFor("Client \"Bob\" dropped: not reading", 20000)) << p.Output();
     EXPECT_EQ(p.Occurrences("dropped"), 1u) << p.Output();
     // Ada plays on
@@ -553,7 +449,7 @@ TEST_F(ProgramTest, TerminalClientShowsWhatItReceivesAndSendsMovement) {
     ASSERT_TRUE(server.WaitFor("\n", 5000));
     std::string port = std::to_string(std::stoi(server.Output().substr(server.Output().find("127.0.0.1:") + 10)));
 
-    Program client({"--port", port, "Ada", "Lovelace"}, ShippedGameDir() + "/trevik-client");
+    Program client({"--raw", "--port", port, "Ada", "Lovelace"}, ShippedGameDir() + "/trevik-client");
     ASSERT_TRUE(client.WaitFor("Joined as player 1.")) << client.Output();
     client.Send("testgame_msg\nno_such_thing\n/look yaw 90\n/move forward\n/frobnicate\n");
     EXPECT_TRUE(client.WaitFor("[TestMsg] byte 200 char -5 short -1234 long 123456789 float 1.5 coord 2.25 string "

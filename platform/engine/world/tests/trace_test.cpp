@@ -261,6 +261,35 @@ TEST(Collision, MovedEntityIsFoundWhereItWasRelinked) {
     EXPECT_EQ(tr.hit, nullptr);
 }
 
+// Players on a row across the arena, unlinked and relinked in any order, some turned into
+// triggers: a ray along each one's line meets exactly the ones that still block.
+TEST(Collision, RaysMeetExactlyTheEntitiesStillLinkedAsBlockers) {
+    MapWorld w("arena");
+    ASSERT_TRUE(w.loaded());
+    std::vector<Edict*> players;
+    for (int i = 0; i < 6; ++i) players.push_back(w.AddPlayer(Vec3{-300.0f + 120.0f * i, -300, 0}));
+    const auto hitAt = [&](int i) {
+        const float x = -300.0f + 120.0f * i;
+        TraceResult tr;
+        w.collision().TraceLine(Vec3{x, -400, 40}, Vec3{x, -200, 40}, 0, nullptr, &tr);
+        return tr.hit;
+    };
+    w.collision().Unlink(players[0]);
+    Edict* elsewhere = w.AddPlayer(Vec3{300, 300, 0});   // takes the place the last entry left
+    w.collision().Unlink(players[3]);
+    players[4]->v.solid = kSolidTrigger;
+    w.Relink(players[4]);
+    w.Relink(players[0]);
+    const Edict* const want[] = {players[0], players[1], players[2], nullptr, nullptr, players[5]};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(hitAt(i), want[i]) << i;
+    TraceResult tr;
+    w.collision().TraceLine(Vec3{300, 200, 40}, Vec3{300, 400, 40}, 0, nullptr, &tr);
+    EXPECT_EQ(tr.hit, elsewhere);
+    players[4]->v.solid = kSolidSlideBox;
+    w.Relink(players[4]);
+    EXPECT_EQ(hitAt(4), players[4]);
+}
+
 }  // namespace
 }  // namespace trevik::engine
 

@@ -1,0 +1,322 @@
+// The modules' speed (goals in brackets):
+//   DebugSignalNoModule           one signal line with no debug module installed      [< 50 ns]
+//   MonitorReportNoModule/bot     a bot's per-frame monitor report, no monitor module [< 50 ns]
+//   MonitorReportNoModule/player  a player's pre-think monitor report, likewise       [< 50 ns]
+//   RelayToWindow                 signal lines through voskdebug.so to a status window
+//                                 handled by another process                  [>= 50 000 / s]
+//   WindowRoundTrip               the same exchange on a bare socket pair, the system's floor
+//   StatLinesIntoStatlog          stat lines written into trevik-statlog over TCP, until it
+//                                 has read and recorded them all             [>= 100 000 / s]
+//   StoppedLogger                 voskstat.so writing to a logger stopped with SIGSTOP until
+//                                 the module ends the connection: the longest single call and
+//                                 all the calls' time together                     [< 100 ms]
+//
+//   build/bench/modules_bench
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "abi/vosk_debug.h"
+#include "abi/vosk_stat.h"
+#include "game/bot/bot.h"
+#include "game/modules/debug_host.h"
+#include "game/modules/monitor_host.h"
+#include "platform/os/library.h"
+#include "platform/os/tcp.h"
+#include "platform/os/winmsg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace os = trevik::os;
+namespace tcp = trevik::os::tcp;
+
+using Clock = std::chrono::steady_clock;
+
+// A folder of the benchmark's own, with no modules in it, as the working folder.
+fs::path EmptyGame() {
+    static const fs::path folder = [] {
+        fs::path path = fs::temp_directory_path() / ("trevik_modules_bench_" + std::to_string(getpid()));
+        fs::create_directories(path);
+        return path;
+    }();
+    fs::current_path(folder);
+    return folder;
+}
+
+std::string GameDir() {
+    return TREVIK_BENCH_GAME_DIR;
+}
+
+void DebugSignalNoModule(benchmark::State& state) {
+    EmptyGame();
+    DebugSignal(1, "made");   // the host, made on first use
+    if (!g_pVoskDebugHost || !g_pVoskDebugHost->m_Modules.empty()) {
+        state.SkipWithError("expected an empty debug host");
+        return;
+    }
+    for (auto _ : state) DebugSignal(1, "health 100");
+}
+BENCHMARK(DebugSignalNoModule);
+
+int IndexOfEntity(const Edict*) { return 1; }
+
+void MonitorReportNoModule(benchmark::State& state) {
+    EmptyGame();
+    static EngineApi engine{};
+    engine.IndexOfEntity = IndexOfEntity;
+    g_engine = &engine;
+    Edict edict{};
+    CBot* bot = new CBot;
+    bot->pev = &edict.v;
+    edict.v.containingEntity = &edict;
+    edict.v.origin = Vec3(10.9f, -3.7f, 0.2f);
+    edict.v.health = 100.0f;
+    bot->m_iPlayerNum = 1;
+    const bool asBot = state.range(0) == 1;
+    if (asBot)
+        bot->SendMonitorUpdate();
+    else
+        bot->CBasePlayer::SendMonitorUpdate();
+    if (!g_pVoskMonitorHost || !g_pVoskMonitorHost->m_Modules.empty()) {
+        state.SkipWithError("expected an empty monitor host");
+        return;
+    }
+    for (auto _ : state) {
+        if (asBot)
+            bot->SendMonitorUpdate();
+        else
+            bot->CBasePlayer::SendMonitorUpdate();
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(asBot ? "bot" : "player");
+    delete bot;
+    g_engine = nullptr;
+}
+BENCHMARK(MonitorReportNoModule)->Arg(1)->Arg(0);
+
+// A status window in a child process: it handles every line and answers, as Vistrel2 does.
+pid_t StartWindow(const std::string& title) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        std::string error;
+        auto window = os::Window::Open(title, &error);
+        char ok = window ? '1' : '0';
+        if (write(ready[1], &ok, 1) != 1 || !window) _exit(1);
+        for (;;) {
+            pollfd wait{window->Fd(), POLLIN, 0};
+            poll(&wait, 1, -1);
+            window->Dispatch([](const os::WindowMessage&) { return int32_t{1}; });
+        }
+    }
+    close(ready[1]);
+    char ok = '0';
+    if (read(ready[0], &ok, 1) != 1 || ok != '1') {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        close(ready[0]);
+        return -1;
+    }
+    close(ready[0]);
+    return child;
+}
+
+// Both processes on one core (1), or wherever the system puts them (0). A synchronous line
+// costs one round trip between two processes; across cores its time is mostly the system
+// waking the other side, which WindowRoundTrip shows without any of our code.
+struct Placement {
+    cpu_set_t before;
+    explicit Placement(bool oneCore) {
+        sched_getaffinity(0, sizeof before, &before);
+        if (!oneCore) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~Placement() { sched_setaffinity(0, sizeof before, &before); }
+};
+
+void RelayToWindow(benchmark::State& state) {
+    const fs::path folder = EmptyGame();
+    setenv("TREVIK_WINDOWS_DIR", (folder / "windows").c_str(), 1);
+    Placement placement(state.range(0) == 1);
+    const pid_t window = StartWindow("Vistrel - Bot 1");
+    os::LibraryHandle module = os::LoadLibrary(GameDir() + "/Trevik/dlls/VoskDebug/voskdebug.so");
+    auto message = module ? reinterpret_cast<VoskDebugMessageFn>(os::FindSymbol(module, "DebugMessage")) : nullptr;
+    if (window < 0 || !message) {
+        state.SkipWithError("no window or no module");
+    } else {
+        for (auto _ : state) message(1, "enemy-distance 1234");
+        state.SetItemsProcessed(state.iterations());
+    }
+    state.SetLabel(state.range(0) == 1 ? "one core" : "any core");
+    if (module) os::FreeLibrary(module);
+    if (window > 0) {
+        kill(window, SIGKILL);
+        waitpid(window, nullptr, 0);
+    }
+}
+BENCHMARK(RelayToWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor: a 20-byte message and a 4-byte answer over a local packet socket to a child
+// process that only echoes.
+void WindowRoundTrip(benchmark::State& state) {
+    Placement placement(state.range(0) == 1);
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) != 0) {
+        state.SkipWithError("socketpair");
+        return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pair[0]);
+        char packet[64];
+        while (read(pair[1], packet, sizeof packet) > 0)
+            if (write(pair[1], packet, 4) != 4) break;
+        _exit(0);
+    }
+    close(pair[1]);
+    char packet[64] = "enemy-distance 1234";
+    for (auto _ : state) {
+        if (write(pair[0], packet, 20) != 20 || read(pair[0], packet, sizeof packet) != 4) {
+            state.SkipWithError("echo");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(state.range(0) == 1 ? "one core" : "any core");
+    close(pair[0]);
+    waitpid(child, nullptr, 0);
+}
+BENCHMARK(WindowRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// trevik-statlog on a free port, writing into the folder; its port, or 0.
+pid_t StartStatlog(const fs::path& folder, int* port) {
+    const std::string program = GameDir() + "/trevik-statlog";
+    const std::string out = (folder / "stats.jsonl").string();
+    int err[2];
+    if (pipe(err) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(err[1], 2);
+        close(err[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(program.c_str(), program.c_str(), "--port", "0", "--out", out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(err[1]);
+    std::string said;
+    char chunk[256];
+    *port = 0;
+    while (*port == 0) {
+        const ssize_t n = read(err[0], chunk, sizeof chunk);
+        if (n <= 0) break;
+        said.append(chunk, n);
+        const size_t at = said.find("127.0.0.1:");
+        if (at != std::string::npos && said.find(',', at) != std::string::npos) *port = std::atoi(said.c_str() + at + 10);
+    }
+    // Its later words are not needed; a closed pipe must not stop it.
+    const int null = open("/dev/null", O_RDONLY);
+    close(err[0]);
+    close(null);
+    return child;
+}
+
+void StatLinesIntoStatlog(benchmark::State& state) {
+    const fs::path folder = EmptyGame();
+    constexpr int kLines = 200000;
+    std::string batch;
+    for (int i = 0; i < kLines; ++i)
+        batch += "<Stat><Type>UpdatePlayerStat</Type><Number>" + std::to_string(i % 32 + 1) +
+                 "</Number><StatName>kills</StatName><StatValue>" + std::to_string(i) + "</StatValue></Stat>\n";
+    for (auto _ : state) {
+        fs::remove(folder / "stats.jsonl");
+        int port = 0;
+        const pid_t logger = StartStatlog(folder, &port);
+        std::string error;
+        const int fd = port ? tcp::Connect("127.0.0.1", static_cast<uint16_t>(port), &error) : -1;
+        if (fd < 0) {
+            state.SkipWithError("no logger");
+            if (logger > 0) kill(logger, SIGKILL);
+            break;
+        }
+        const auto start = Clock::now();
+        tcp::SendAll(fd, "start", 5);
+        tcp::SendAll(fd, batch.data(), batch.size());
+        tcp::Close(fd);
+        waitpid(logger, nullptr, 0);   // it ends once it has read the whole stream
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+BENCHMARK(StatLinesIntoStatlog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void StoppedLogger(benchmark::State& state) {
+    const fs::path folder = EmptyGame();
+    double worst = 0, total = 0;
+    long calls = 0, taken = 0;
+    for (auto _ : state) {
+        int port = 0;
+        const pid_t logger = StartStatlog(folder, &port);
+        setenv(VOSK_STAT_PORT_SETTING, std::to_string(port).c_str(), 1);
+        const int quiet = dup(1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);   // the module's connect lines
+        os::LibraryHandle module = os::LoadLibrary(GameDir() + "/Trevik/dlls/VoskStat/voskstat.so");
+        dup2(quiet, 1);
+        close(quiet);
+        close(null);
+        auto stat = module ? reinterpret_cast<VoskUpdatePlayerStatFn>(os::FindSymbol(module, "UpdatePlayerStat")) : nullptr;
+        if (!stat || port == 0) {
+            state.SkipWithError("no module or no logger");
+            break;
+        }
+        usleep(100000);   // connected and accepted
+        kill(logger, SIGSTOP);
+        worst = total = 0;
+        calls = 0;
+        char value[16];
+        for (int i = 0; i < 400000; ++i) {
+            std::snprintf(value, sizeof value, "%d", i);
+            const auto start = Clock::now();
+            stat(i % 32 + 1, "kills", value);
+            const double took = std::chrono::duration<double>(Clock::now() - start).count();
+            worst = std::max(worst, took);
+            total += took;
+            ++calls;
+        }
+        state.SetIterationTime(total);
+        kill(logger, SIGCONT);
+        waitpid(logger, nullptr, 0);
+        os::FreeLibrary(module);
+        std::ifstream records(folder / "stats.jsonl");
+        taken = -1;   // the "start" record
+        for (std::string line; std::getline(records, line);) ++taken;
+        fs::remove(folder / "stats.jsonl");
+    }
+    state.counters["worst_call_ms"] = worst * 1000;
+    state.counters["all_calls_ms"] = total * 1000;
+    state.counters["calls"] = static_cast<double>(calls);
+    state.counters["lines_taken"] = static_cast<double>(taken);
+}
+BENCHMARK(StoppedLogger)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

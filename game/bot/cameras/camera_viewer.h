@@ -1,0 +1,19 @@
+// What both cameras do to their viewer and how they choose a player to go to.
+#pragma once
+
+class CBasePlayer;
+
+inline constexpr char kCameraModel[] = "models/mechgibs.mdl";
+
+// True while `player` is still the object at that player number. Only pointers are compared,
+// so a player who left (and whose object is gone) is never read.
+bool StillPlayerAt(int number, const CBasePlayer* player);
+
+// Hidden, not solid, undamageable, without weapon and health displays.
+void HideViewer(CBasePlayer* viewer);
+// Its own view, visible, solid and damageable, its displays back, its controls free.
+void RestoreViewer(CBasePlayer* viewer);
+
+// The next (or previous) player number after k that is alive and watches through no chase
+// camera, wrapping around; k itself when none is.
+int ChoosePlayerNumber(int k, bool next);

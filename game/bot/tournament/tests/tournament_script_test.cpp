@@ -1,0 +1,144 @@
+// scripts/tournament.sh on a game folder of the test's own: the shipped server and game
+// library, and a Mindlet that fights, played to the frag limit.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path StagedGame() {
+    const char* game = std::getenv("TREVIK_GAME_DIR");
+    return game ? fs::path(game) : fs::path(TREVIK_TEST_GAME_DIR);
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t CountLinesStarting(const std::string& text, const std::string& prefix) {
+    size_t n = 0;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) n += line.rfind(prefix, 0) == 0;
+    return n;
+}
+
+int Value(const std::string& report, const std::string& key) {
+    std::smatch m;
+    if (!std::regex_search(report, m, std::regex("(^|\n)" + key + " = (-?[0-9]+)\n"))) return -999;
+    return std::stoi(m[2]);
+}
+
+class TournamentScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() /
+                  (std::string("trevik_tourney_script_") + std::to_string(::getpid()) + "_" + test->name());
+        fs::remove_all(folder_);
+        const fs::path staged = StagedGame();
+        fs::create_directories(folder_ / "Trevik" / "dlls" / "behavior_dlls");
+        fs::create_symlink(staged / "trevik-server", folder_ / "trevik-server");
+        for (const char* item : {"maps", "bot_names.txt", "skill.cfg"})
+            fs::create_symlink(staged / "Trevik" / item, folder_ / "Trevik" / item);
+        fs::create_symlink(staged / "Trevik" / "dlls" / "Trevik.so", folder_ / "Trevik" / "dlls" / "Trevik.so");
+        const fs::path mindlets = folder_ / "Trevik" / "dlls" / "behavior_dlls";
+        const char* libs = std::getenv("TREVIK_TESTLIBS");
+        fs::copy_file(fs::path(libs ? libs : TREVIK_TEST_TESTLIBS) / "mindlet_marksman.so",
+                      mindlets / "marksman.so");
+        std::ofstream(mindlets / "not_a_library.so") << "text\n";
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // Runs the script with these settings and arguments; answers its exit status and puts
+    // what it printed in out_.
+    int Run(const std::string& settings, const std::string& args) {
+        const std::string command = "env GAME_DIR='" + folder_.string() + "' SEED=3 " + settings + " '" +
+                                    TREVIK_TEST_SOURCE_ROOT + "/scripts/tournament.sh' " + args + " 2>&1";
+        out_.clear();
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return -1;
+        char chunk[4096];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out_.append(chunk, n);
+        const int status = ::pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path folder_;
+    std::string out_;
+};
+
+TEST_F(TournamentScript, PlaysToTheFragLimitAndPrintsTheReport) {
+    ASSERT_EQ(Run("MAP=arena BOTS=4 FRAGLIMIT=3", "marksman.so marksman.so"), 0) << out_;
+    EXPECT_EQ(ReadFile(folder_ / "Trevik" / "tournament.txt"), "Trevik\nmarksman_vs_marksman\n");
+    EXPECT_NE(out_.find("Frag limit reached by "), std::string::npos) << out_;
+    const fs::path reportFile = folder_ / "Trevik" / "bot_tourney_marksman_vs_marksman.txt";
+    const std::string report = ReadFile(reportFile);
+    // The server plays on in fast mode until the script's quit reaches it; on a busy machine
+    // the next map can end as well and write the report again, without the restart marker.
+    // The report counts the kills printed before the last map end.
+    const size_t ends = CountLinesStarting(out_, "Frag limit reached by ");
+    const std::string played = out_.substr(0, out_.rfind("\nFrag limit reached by "));
+    ASSERT_EQ(report.rfind(std::string(ends == 1 ? "restart\n\n" : "") +
+                               "team1name = red\nteam1dll = marksman.so\n",
+                           0),
+              0u)
+        << ends << " map ends\n" << report;
+    EXPECT_NE(report.find("\nteam2name = blue\nteam2dll = marksman.so\n"), std::string::npos);
+    // The report as printed, after the kill lines it counts.
+    EXPECT_NE(out_.find("== " + reportFile.string() + "\n" + report), std::string::npos) << out_;
+    EXPECT_EQ(static_cast<size_t>(Value(report, "team1kills")), CountLinesStarting(played, "<red kill>"));
+    EXPECT_EQ(static_cast<size_t>(Value(report, "team2kills")), CountLinesStarting(played, "<blue kill>"));
+    EXPECT_GE(std::max(Value(report, "team1kills"), Value(report, "team2kills")), 3);
+    EXPECT_EQ(Value(report, "team1deaths"), Value(report, "team2kills") + Value(report, "team1suicides"));
+    EXPECT_NE(ReadFile(folder_ / "Trevik" / "tournament.html").find("<title>Bot Tournament</title>"),
+              std::string::npos);
+}
+
+struct RefusalCase {
+    const char* label;
+    const char* settings;
+    const char* args;
+    int status;
+    const char* said;
+};
+
+class ScriptRefusal : public TournamentScript, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ScriptRefusal, SaysWhyAndFails) {
+    const RefusalCase& c = GetParam();
+    EXPECT_EQ(Run(c.settings, c.args), c.status) << out_;
+    EXPECT_NE(out_.find(c.said), std::string::npos) << out_;
+    EXPECT_FALSE(fs::exists(folder_ / "Trevik" / "tournament.html"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, ScriptRefusal,
+    ::testing::Values(
+        RefusalCase{"OneMindlet", "", "marksman.so", 2, "usage: "},
+        RefusalCase{"AMissingMindlet", "", "marksman.so solo.so", 1,
+                    "no Mindlet Trevik/dlls/behavior_dlls/solo.so"},
+        RefusalCase{"APath", "", "marksman.so ../marksman.so", 2, "a Mindlet is a file name"},
+        RefusalCase{"AMindletThatDoesNotLoad", "MAP=arena BOTS=2", "marksman.so not_a_library.so", 1,
+                    "BEHAVIOR LOADING ERROR"},
+        RefusalCase{"OneTeam", "MAP=arena BOTS=1", "marksman.so marksman.so", 1,
+                    "Couldn't find a bot on the opposing team for a tournament."}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.label); });
+
+}  // namespace

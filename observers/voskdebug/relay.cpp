@@ -1,0 +1,104 @@
+#include "observers/voskdebug/relay.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/os/clock.h"
+
+namespace voskdebug {
+
+bool g_bAnnounced[kVoskMaxBots];
+uint32_t g_uNextLookup[kVoskMaxBots];
+trevik::os::WindowHandle g_hStatusWindow[kVoskMaxBots];
+int g_iSendTimeoutMs = kDefaultSendTimeoutMs;
+uint32_t (*g_pfnNowSeconds)() = trevik::os::SecondsSince1970;
+
+namespace {
+
+bool IsBotNumber(int player) {
+    return player >= 1 && player <= kVoskMaxBots;
+}
+
+trevik::os::WindowHandle MonitorWindow() {
+    return trevik::os::FindWindow(VOSK_MONITOR_WINDOW_TITLE);
+}
+
+void AnnounceBot(int player) {
+    if (trevik::os::WindowHandle monitor = MonitorWindow())
+        trevik::os::PostMessage(monitor, kWmBotAnnounced, static_cast<uint64_t>(player), 0);
+    g_hStatusWindow[player - 1] = 0;
+    g_uNextLookup[player - 1] = NowSeconds();
+}
+
+// The line as one copy-data block with its NUL; a line too long for one block is cut.
+bool SendLine(trevik::os::WindowHandle window, const char* line) {
+    size_t size = std::strlen(line) + 1;
+    if (size <= trevik::os::kMaxCopyDataSize)
+        return trevik::os::SendCopyData(window, 0, line, size, nullptr, g_iSendTimeoutMs);
+    std::vector<char> cut(line, line + trevik::os::kMaxCopyDataSize);
+    cut.back() = '\0';
+    return trevik::os::SendCopyData(window, 0, cut.data(), cut.size(), nullptr, g_iSendTimeoutMs);
+}
+
+}  // namespace
+
+uint32_t NowSeconds() {
+    return g_pfnNowSeconds();
+}
+
+void ClearAnnouncements() {
+    for (bool& announced : g_bAnnounced) announced = false;
+}
+
+void ReadSettings() {
+    g_iSendTimeoutMs = kDefaultSendTimeoutMs;
+    const char* text = std::getenv(kSendTimeoutSetting);
+    if (!text || !*text) return;
+    char* end = nullptr;
+    errno = 0;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0) {
+        std::fprintf(stderr, "VoskDebug: %s \"%s\" is not a number of seconds; waiting %d s for a window\n",
+                     kSendTimeoutSetting, text, kDefaultSendTimeoutMs / 1000);
+        return;
+    }
+    const double ms = seconds * 1000.0;
+    g_iSendTimeoutMs = ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+void Reset() {
+    if (trevik::os::WindowHandle monitor = MonitorWindow()) trevik::os::PostMessage(monitor, kWmDebugReset, 0, 0);
+}
+
+void BotRemoved(int player) {
+    if (IsBotNumber(player)) g_bAnnounced[player - 1] = false;
+}
+
+void DebugMessage(int player, const char* line) {
+    if (!IsBotNumber(player) || !line) return;
+    const int i = player - 1;
+    if (!g_bAnnounced[i]) {
+        AnnounceBot(player);
+        g_bAnnounced[i] = true;
+    }
+    if (g_hStatusWindow[i] == 0 && NowSeconds() < g_uNextLookup[i]) return;
+
+    char title[32];
+    std::snprintf(title, sizeof title, VOSK_STATUS_WINDOW_TITLE_FORMAT, player);
+    g_hStatusWindow[i] = trevik::os::FindWindow(title);
+    g_uNextLookup[i] = NowSeconds() + kLookupPauseSeconds;
+    if (g_hStatusWindow[i] == 0) return;
+    // The answer is not looked at. A window that is gone, or that did not handle the line in
+    // time, is absent until the next lookup.
+    if (!SendLine(g_hStatusWindow[i], line)) {
+        g_hStatusWindow[i] = 0;
+        g_uNextLookup[i] = NowSeconds() + kLookupPauseSeconds;
+    }
+}
+
+}  // namespace voskdebug

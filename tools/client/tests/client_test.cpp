@@ -1,0 +1,193 @@
+// trevik-client as a person plays it: the real client against the real server and game library,
+// on small maps whose spawn spots, water and ladder are known.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/engine/server/tests/program.h"
+#include "platform/engine/server/tests/test_support.h"
+
+namespace trevik::client {
+namespace {
+
+using engine::testing::ClientPath;
+using engine::testing::ListenPortOf;
+using engine::testing::Program;
+using engine::testing::ShippedGameDir;
+using engine::testing::TempGame;
+
+std::string GameLibrary() { return ShippedGameDir() + "/Trevik/dlls/Trevik.so"; }
+
+// A closed room 1024 x 1024 with its floor at z 0, the given spawn spots and other entities.
+std::string Room(const std::vector<std::string>& entities) {
+    std::string map =
+        "{\n\"classname\" \"worldspawn\"\n"
+        "\"box\" \"-512 -512 -32 512 512 0\"\n\"box\" \"-512 -512 256 512 512 288\"\n"
+        "\"box\" \"-512 -512 0 -480 512 256\"\n\"box\" \"480 -512 0 512 512 256\"\n"
+        "\"box\" \"-480 -512 0 480 -480 256\"\n\"box\" \"-480 480 0 480 512 256\"\n}\n";
+    for (const std::string& e : entities) map += "{\n" + e + "}\n";
+    return map;
+}
+
+std::string Spot(const char* origin, const char* angle) {
+    return std::string("\"classname\" \"info_player_deathmatch\"\n\"origin\" \"") + origin + "\"\n\"angle\" \"" +
+           angle + "\"\n";
+}
+
+std::string Brush(const char* className, const char* box) {
+    return std::string("\"classname\" \"") + className + "\"\n\"box\" \"" + box + "\"\n";
+}
+
+class ClientTest : public ::testing::Test {
+protected:
+    // The server on a map of `game` (real time, so that typed lines meet a running game).
+    std::unique_ptr<Program> StartServer(const std::vector<std::string>& settings) {
+        std::vector<std::string> args = {"--port", "0", "--seed", "5", "--game", game.Path(), "--library",
+                                         GameLibrary()};
+        args.insert(args.end(), settings.begin(), settings.end());
+        auto server = std::make_unique<Program>(args);
+        port = std::to_string(ListenPortOf(*server));
+        EXPECT_NE(port, "0") << server->Output();
+        return server;
+    }
+    std::unique_ptr<Program> Join(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--port", port});
+        return std::make_unique<Program>(args, ClientPath());
+    }
+
+    TempGame game;
+    std::string port;
+};
+
+// Where the game puts the player is shown at each spawn and on /where, with the spot's facing,
+// which the client keeps from then on instead of its own; /goto walks by it.
+TEST_F(ClientTest, WhereShowsThePlayersPlaceAndTheClientTakesTheSpawnFacing) {
+    struct Case {
+        const char* map;
+        std::vector<std::string> entities;
+        const char* spawn;   // what the client shows at the spawn
+    } cases[] = {
+        {"dry", {Spot("100 -60 36", "135")}, "Spawned at 100 -60 36, facing 135 (pitch 0), on the ground\n"},
+        {"pool",
+         {Spot("0 0 36", "270"), Brush("func_water", "-128 -128 0 128 128 200")},
+         "Spawned at 0 0 36, facing 270 (pitch 0), on the ground, under water\n"},
+        {"ladder",
+         {Spot("0 0 36", "90"), Brush("func_ladder", "10 -32 0 48 32 200")},
+         "Spawned at 0 0 36, facing 90 (pitch 0), on the ground, on a ladder\n"},
+    };
+    for (const Case& c : cases) game.Write(std::string("maps/") + c.map + ".map", Room(c.entities));
+    auto server = StartServer({"+map", "dry"});
+    auto ada = Join({"Ada"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        if (std::string(c.map) != "dry") server->Send(std::string("map ") + c.map + "\n");
+        ASSERT_TRUE(ada->WaitFor(c.spawn)) << ada->Output();
+        EXPECT_TRUE(ada->WaitFor("Health 100, Armour 0, Weapon 9mmhandgun 17/68\n")) << ada->Output();
+        // the server now has the spot's facing from the client too, whatever the client had
+        std::string at = std::string(c.spawn).replace(0, 10, "At");
+        size_t before = ada->Occurrences(at);
+        ada->Send("/where\n");
+        EXPECT_TRUE(ada->WaitFor(at, 10000, before + 1)) << ada->Output();
+        ada->Send("/look yaw 10\n");
+    }
+    ada->Send("/where\n");
+    EXPECT_TRUE(ada->WaitFor("At 0 0 36, facing 10 (pitch 0)")) << ada->Output();
+
+    // walking to a point: it stops there, or at the wall in the way
+    server->Send("map dry\n");
+    ASSERT_TRUE(ada->WaitFor(cases[0].spawn, 10000, 2)) << ada->Output();
+    ada->Send("/goto 100 100\n");
+    EXPECT_TRUE(ada->WaitFor("Arrived at 100 100.\n")) << ada->Output();
+    ada->Send("/goto 600 100\n");
+    EXPECT_TRUE(ada->WaitFor("Blocked at 464 100, 136 units short of 600 100.\n")) << ada->Output();
+    ada->Send("/quit\n");
+    EXPECT_EQ(ada->Wait(), 0);
+    server->Send("quit\n");
+    EXPECT_EQ(server->Wait(), 0) << server->Output();
+}
+
+// A fight as both players read it: pick-ups, health, the weapon and its rounds, the death
+// notice with names, the scores, and the way back into the game.
+TEST_F(ClientTest, PlayersReadPickupsHealthWeaponsDeathsAndScores) {
+    // two spots facing each other: whoever fires hits the other
+    game.Write("maps/duel.map", Room({Spot("0 0 36", "0"), Spot("192 0 36", "180")}));
+    auto server = StartServer({"+sv_cheats", "1", "+map", "duel"});
+    auto ada = Join({"Ada"});
+    ASSERT_TRUE(ada->WaitFor("Spawned at")) << ada->Output();
+    auto bob = Join({"Bob"});
+    ASSERT_TRUE(bob->WaitFor("Spawned at")) << bob->Output();
+
+    bob->Send("give weapon_357\n");
+    EXPECT_TRUE(bob->WaitFor("Picked up 357\n")) << bob->Output();
+    EXPECT_TRUE(bob->WaitFor("Weapon 357 6/0\n")) << bob->Output();
+    bob->Send("give ammo_357\n");
+    EXPECT_TRUE(bob->WaitFor("Picked up 6 357\n")) << bob->Output();
+    EXPECT_TRUE(bob->WaitFor("Weapon 357 6/6\n")) << bob->Output();
+
+    bob->Send("/fire\n");
+    EXPECT_TRUE(ada->WaitFor("Health 60\n")) << ada->Output();
+    EXPECT_TRUE(bob->WaitFor("Weapon 357 5/6\n")) << bob->Output();
+    ada->Send("give item_healthkit\n");
+    EXPECT_TRUE(ada->WaitFor("Picked up healthkit\n")) << ada->Output();
+    EXPECT_TRUE(ada->WaitFor("Health 85\n")) << ada->Output();
+
+    bob->Send("/hold fire\n");
+    for (Program* p : {ada.get(), bob.get()}) EXPECT_TRUE(p->WaitFor("Bob killed Ada with 357\n")) << p->Output();
+    bob->Send("/stop\n");
+    EXPECT_TRUE(ada->WaitFor("You are dead: let go of everything (/stop); after a second /use respawns you.\n"));
+    EXPECT_TRUE(bob->WaitFor("Score: Ada frags 0 deaths 1; Bob frags 1 deaths 0\n")) << bob->Output();
+    ada->Send("/scores\n");
+    char rows[256];
+    std::snprintf(rows, sizeof rows, "%-32s %5d %6d\n%-32s %5d %6d\n", "Bob", 1, 0, "Ada", 0, 1);
+    EXPECT_TRUE(ada->WaitFor(rows)) << ada->Output();
+
+    // back where she fell, on the box of what she carried; a press while she falls is lost
+    ada->Send("/stop\n");
+    for (int i = 0; i < 20 && ada->Occurrences("Spawned at") < 2; ++i) {
+        ada->Send("/use\n");
+        ada->WaitFor("Spawned at", 400, 2);
+    }
+    EXPECT_TRUE(ada->WaitFor("Picked up 68 9mm\nSpawned at 0 0 36")) << ada->Output();
+    EXPECT_TRUE(ada->WaitFor("Health 100, Armour 0, Weapon 9mmhandgun 17/153\n")) << ada->Output();
+    EXPECT_EQ(ada->Output().find("[Health]"), std::string::npos) << "raw fields are for --raw";
+
+    for (Program* p : {ada.get(), bob.get()}) p->Send("/quit\n");
+    server->Send("quit\n");
+    EXPECT_EQ(server->Wait(), 0) << server->Output();
+}
+
+// The model is the team in team play: two blue players hear each other's team talk, the red
+// one does not; --raw shows the messages as their fields.
+TEST_F(ClientTest, ModelChoosesTheTeamAndRawShowsFields) {
+    auto server = StartServer({"--game", ShippedGameDir(), "+mp_teamplay", "1", "+mp_teamlist", "red;blue",
+                               "+map", "arena"});
+    auto ada = Join({"--model", "blue", "Ada"});
+    ASSERT_TRUE(ada->WaitFor("Spawned at")) << ada->Output();
+    auto bob = Join({"--model", "BLUE", "Bob"});
+    ASSERT_TRUE(bob->WaitFor("Spawned at")) << bob->Output();
+    auto cid = Join({"--raw", "--model", "red", "Cid"});
+    EXPECT_TRUE(cid->WaitFor("[Health] byte 100\n")) << cid->Output();
+    EXPECT_TRUE(cid->WaitFor("[CurWeapon] byte 1 byte 2 char 17\n")) << cid->Output();
+
+    ada->Send("say_team blue only\nsay everyone\n");
+    EXPECT_TRUE(bob->WaitFor("(TEAM) Ada: blue only\n")) << bob->Output();
+    EXPECT_TRUE(cid->WaitFor("Ada: everyone\n")) << cid->Output();
+    EXPECT_EQ(cid->Output().find("blue only"), std::string::npos) << cid->Output();
+
+    // a model that does not fit the client's keys is refused, not cut
+    auto long_ = Join({"--model", std::string(600, 'm'), "Dan"});
+    EXPECT_TRUE(long_->WaitFor("The server refused: the model name is too long")) << long_->Output();
+    EXPECT_EQ(long_->Wait(), 1);
+    Program empty({"--port", port, "--model", "", "Eve"}, ClientPath());
+    EXPECT_TRUE(empty.WaitFor("--model needs a name")) << empty.Output();
+    EXPECT_EQ(empty.Wait(), 2);
+
+    for (Program* p : {ada.get(), bob.get(), cid.get()}) p->Send("/quit\n");
+    server->Send("quit\n");
+    EXPECT_EQ(server->Wait(), 0) << server->Output();
+}
+
+}  // namespace
+}  // namespace trevik::client

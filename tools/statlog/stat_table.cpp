@@ -1,0 +1,125 @@
+#include "tools/statlog/stat_table.h"
+
+#include <algorithm>
+
+namespace statlog {
+
+namespace {
+
+void Pad(std::string& out, std::string_view text, size_t width, bool right) {
+    const size_t shown = DisplayWidth(text);
+    const size_t fill = shown < width ? width - shown : 0;
+    if (right) out.append(fill, ' ');
+    out.append(text);
+    if (!right) out.append(fill, ' ');
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) c = '?';
+    }
+    return out;
+}
+
+size_t DisplayWidth(std::string_view text) {
+    size_t width = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+    return width;
+}
+
+void StatTable::SetStat(std::vector<std::pair<std::string, std::string>>& stats, std::string_view name,
+                        std::string_view value) {
+    for (auto& stat : stats) {
+        if (stat.first == name) {
+            stat.second.assign(value);
+            return;
+        }
+    }
+    stats.emplace_back(std::string(name), std::string(value));
+}
+
+void StatTable::NoteColumn(std::string_view name) {
+    if (std::find(columns_.begin(), columns_.end(), name) == columns_.end()) columns_.emplace_back(name);
+}
+
+void StatTable::Apply(const StatRecord& record) {
+    if (record.kind != StatRecord::kStat) return;
+    const std::string_view type = record.type;
+    if (type == "AddPlayer") {
+        players_[record.number] = Row();   // a new player object, even in an old number
+    } else if (type == "RemovePlayer") {
+        players_.erase(record.number);
+    } else if (type == "UpdatePlayerName") {
+        players_[record.number].name.assign(record.name);
+    } else if (type == "UpdatePlayerTeam") {
+        players_[record.number].team.assign(record.name);
+    } else if (type == "UpdatePlayerBehavior") {
+        players_[record.number].mindlet.assign(record.name);
+    } else if (type == "UpdatePlayerStat") {
+        SetStat(players_[record.number].stats, record.statName, record.statValue);
+        NoteColumn(record.statName);
+    } else if (type == "UpdateTeamStat") {
+        SetStat(teams_[record.number], record.statName, record.statValue);
+    }
+}
+
+const StatTable::Row* StatTable::Player(int number) const {
+    auto it = players_.find(number);
+    return it == players_.end() ? nullptr : &it->second;
+}
+
+const std::string* StatTable::Stat(int number, const std::string& name) const {
+    const Row* row = Player(number);
+    if (!row) return nullptr;
+    for (const auto& stat : row->stats)
+        if (stat.first == name) return &stat.second;
+    return nullptr;
+}
+
+std::string StatTable::Render() const {
+    // Cells first, as they will be shown, then the widths.
+    std::vector<std::string> heading{"#", "Name", "Team", "Mindlet"};
+    for (const std::string& column : columns_) heading.push_back(Printable(column));
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& [number, row] : players_) {
+        std::vector<std::string> cells{std::to_string(number), Printable(row.name), Printable(row.team),
+                                       Printable(row.mindlet)};
+        for (const std::string& column : columns_) {
+            std::string value;
+            for (const auto& stat : row.stats)
+                if (stat.first == column) value = Printable(stat.second);
+            cells.push_back(value);
+        }
+        rows.push_back(std::move(cells));
+    }
+    std::vector<size_t> widths(heading.size());
+    for (size_t i = 0; i < heading.size(); ++i) widths[i] = DisplayWidth(heading[i]);
+    for (const auto& cells : rows)
+        for (size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], DisplayWidth(cells[i]));
+
+    std::string out;
+    auto line = [&](const std::vector<std::string>& cells) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0) out += "  ";
+            // Numbers and stats to the right, texts to the left.
+            Pad(out, cells[i], widths[i], i == 0 || i >= 4);
+        }
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        out += '\n';
+    };
+    line(heading);
+    for (const auto& cells : rows) line(cells);
+    for (const auto& [team, stats] : teams_) {
+        out += "team " + std::to_string(team) + ":";
+        for (const auto& stat : stats) out += "  " + Printable(stat.first) + " " + Printable(stat.second);
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace statlog

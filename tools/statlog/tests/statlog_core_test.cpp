@@ -1,0 +1,203 @@
+// The logger's reading of the stream, its table and its records, without a socket.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/statlog/record_log.h"
+#include "tools/statlog/stat_stream.h"
+#include "tools/statlog/stat_table.h"
+
+namespace {
+
+using statlog::StatRecord;
+
+// A record as one text, so that cases compare whole.
+std::string Show(const StatRecord& r) {
+    switch (r.kind) {
+        case StatRecord::kStart:
+            return "start";
+        case StatRecord::kMalformed:
+            return "malformed[" + std::string(r.raw) + "]" + std::to_string(r.rawLength);
+        case StatRecord::kStat:
+            break;
+    }
+    return std::string(r.type) + " " + std::to_string(r.number) + " [" + std::string(r.name) + "] [" +
+           std::string(r.statName) + "] [" + std::string(r.statValue) + "]";
+}
+
+TEST(StatlogParse, EveryLineFormAndTextsHoldingAnything) {
+    struct Case {
+        const char* line;
+        const char* record;   // null: malformed
+    };
+    const Case cases[] = {
+        {"<Stat><Type>AddPlayer</Type><Number>1</Number></Stat>", "AddPlayer 1 [] [] []"},
+        {"<Stat><Type>RemovePlayer</Type><Number>-3</Number></Stat>", "RemovePlayer -3 [] [] []"},
+        {"<Stat><Type>UpdatePlayerName</Type><Number>2</Number><Name>A<b&c</Name></Stat>",
+         "UpdatePlayerName 2 [A<b&c] [] []"},
+        {"<Stat><Type>UpdatePlayerName</Type><Number>2</Number><Name>x</Name></Stat></Name></Stat>",
+         "UpdatePlayerName 2 [x</Name></Stat>] [] []"},
+        {"<Stat><Type>UpdatePlayerName</Type><Number>2</Number><Name></Name></Stat>", "UpdatePlayerName 2 [] [] []"},
+        {"<Stat><Type>UpdatePlayerTeam</Type><Number>5</Number><Name>blue</Name></Stat>",
+         "UpdatePlayerTeam 5 [blue] [] []"},
+        {"<Stat><Type>UpdatePlayerBehavior</Type><Number>5</Number><Name>solo.so</Name></Stat>",
+         "UpdatePlayerBehavior 5 [solo.so] [] []"},
+        {"<Stat><Type>UpdatePlayerStat</Type><Number>1</Number><StatName>kills</StatName><StatValue>12</StatValue></Stat>",
+         "UpdatePlayerStat 1 [] [kills] [12]"},
+        {"<Stat><Type>UpdateTeamStat</Type><Team>2</Team><StatName>score</StatName><StatValue>&lt;</StatValue></Stat>",
+         "UpdateTeamStat 2 [] [score] [&lt;]"},
+        {"<Stat><Type>AddPlayer</Type><Number>2147483647</Number></Stat>", "AddPlayer 2147483647 [] [] []"},
+        // malformed
+        {"", nullptr},
+        {"start", nullptr},
+        {"<Stat><Type>AddPlayer</Type><Number>1</Number></Stat> ", nullptr},
+        {"<Stat><Type>AddPlayer</Type><Number>1</Number>", nullptr},
+        {"<Stat><Type>AddPlayer</Type><Number></Number></Stat>", nullptr},
+        {"<Stat><Type>AddPlayer</Type><Number>1x</Number></Stat>", nullptr},
+        {"<Stat><Type>AddPlayer</Type><Number>2147483648</Number></Stat>", nullptr},
+        {"<Stat><Type>AddPlayer</Type><Team>1</Team></Stat>", nullptr},
+        {"<Stat><Type>UpdateTeamStat</Type><Number>2</Number><StatName>a</StatName><StatValue>1</StatValue></Stat>", nullptr},
+        {"<Stat><Type>Frobnicate</Type><Number>1</Number></Stat>", nullptr},
+        {"<Stat><Type>UpdatePlayerName</Type><Number>2</Number><Name>x</Stat>", nullptr},
+        {"<Stat><Type>UpdatePlayerStat</Type><Number>1</Number><StatName>kills</StatName></Stat>", nullptr},
+        {"<stat><type>AddPlayer</type><number>1</number></stat>", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        StatRecord record;
+        const bool ok = statlog::ParseStatLine(c.line, &record);
+        EXPECT_EQ(ok, c.record != nullptr);
+        if (ok && c.record) {
+            EXPECT_EQ(Show(record), c.record);
+        }
+    }
+}
+
+// However the bytes are cut into reads, the same records come out; "start" opens the stream
+// only at its very beginning, and a cut-off last line is malformed.
+TEST(StatlogParse, StreamGivesTheSameRecordsHoweverItArrives) {
+    const std::string line1 = "<Stat><Type>AddPlayer</Type><Number>1</Number></Stat>";
+    const std::string line2 = "<Stat><Type>UpdatePlayerName</Type><Number>1</Number><Name>Ada\r</Name></Stat>";
+    struct Case {
+        const char* title;
+        std::string stream;
+        std::vector<std::string> records;
+    };
+    const Case cases[] = {
+        {"start, lines", "start" + line1 + "\n" + line2 + "\n",
+         {"start", "AddPlayer 1 [] [] []", "UpdatePlayerName 1 [Ada\r] [] []"}},
+        {"no start", line1 + "\n", {"AddPlayer 1 [] [] []"}},
+        {"a prefix of start, then a line", "sta\n" + line1 + "\n", {"malformed[sta]3", "AddPlayer 1 [] [] []"}},
+        {"start twice", "startstart\n", {"start", "malformed[start]5"}},
+        {"carriage return before the line feed", line1 + "\r\n", {"AddPlayer 1 [] [] []"}},
+        {"a line cut off at the end", "start" + line1 + "\n<Stat><Ty", {"start", "AddPlayer 1 [] [] []", "malformed[<Stat><Ty]9"}},
+        {"only part of start", "sta", {"malformed[sta]3"}},
+        {"empty line", "start\n" + line1 + "\n", {"start", "malformed[]0", "AddPlayer 1 [] [] []"}},
+        {"an endless line", "start" + std::string(70000, 'x') + "\n" + line1 + "\n",
+         {"start", "malformed[" + std::string(statlog::kMaxKeptRaw, 'x') + "]70000", "AddPlayer 1 [] [] []"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        for (size_t piece : {c.stream.size() + 1, size_t{1}, size_t{2}, size_t{7}, size_t{4096}}) {
+            statlog::StreamReader reader;
+            std::vector<std::string> got;
+            auto sink = [&](const StatRecord& r) { got.push_back(Show(r)); };
+            for (size_t at = 0; at < c.stream.size(); at += piece)
+                reader.Feed(c.stream.data() + at, std::min(piece, c.stream.size() - at), sink);
+            reader.Finish(sink);
+            EXPECT_EQ(got, c.records) << "pieces of " << piece;
+        }
+    }
+}
+
+TEST(StatlogRecords, JsonLinesCarryTheBytesOfEveryText) {
+    struct Case {
+        std::string text;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"Ada", "\"Ada\""},
+        {"A<b&c>", "\"A<b&c>\""},
+        {"q\"b\\s", "\"q\\\"b\\\\s\""},
+        {std::string("t\tn\n\x1b[2J\x7f", 9), "\"t\\u0009n\\u000a\\u001b[2J\\u007f\""},
+        {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},   // UTF-8 as is
+        {"\xe9t\xc3", "\"\\u00e9t\\u00c3\""},                                                  // not UTF-8: Latin-1
+        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},                                          // a surrogate
+        {"\xc0\xaf", "\"\\u00c0\\u00af\""},                                                     // overlong
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        statlog::AppendJsonString(out, c.text);
+        EXPECT_EQ(out, c.json);
+    }
+
+    StatRecord stat;
+    ASSERT_TRUE(statlog::ParseStatLine(
+        "<Stat><Type>UpdatePlayerStat</Type><Number>3</Number><StatName>kills</StatName><StatValue>2</StatValue></Stat>",
+        &stat));
+    StatRecord team;
+    ASSERT_TRUE(statlog::ParseStatLine(
+        "<Stat><Type>UpdateTeamStat</Type><Team>1</Team><StatName>s</StatName><StatValue>2</StatValue></Stat>", &team));
+    StatRecord name;
+    ASSERT_TRUE(statlog::ParseStatLine("<Stat><Type>UpdatePlayerName</Type><Number>3</Number><Name>A</Name></Stat>", &name));
+    StatRecord start;
+    start.kind = StatRecord::kStart;
+    StatRecord bad;
+    bad.kind = StatRecord::kMalformed;
+    bad.raw = "x\"";
+    bad.rawLength = 2;
+    const char* time = "2026-05-01T12:00:00.123Z";
+    const std::pair<const StatRecord*, const char*> records[] = {
+        {&stat, "{\"time\":\"2026-05-01T12:00:00.123Z\",\"game\":2,\"type\":\"UpdatePlayerStat\",\"number\":3,"
+                "\"stat_name\":\"kills\",\"stat_value\":\"2\"}\n"},
+        {&team, "{\"time\":\"2026-05-01T12:00:00.123Z\",\"game\":2,\"type\":\"UpdateTeamStat\",\"team\":1,"
+                "\"stat_name\":\"s\",\"stat_value\":\"2\"}\n"},
+        {&name, "{\"time\":\"2026-05-01T12:00:00.123Z\",\"game\":2,\"type\":\"UpdatePlayerName\",\"number\":3,"
+                "\"name\":\"A\"}\n"},
+        {&start, "{\"time\":\"2026-05-01T12:00:00.123Z\",\"game\":2,\"type\":\"start\"}\n"},
+        {&bad, "{\"time\":\"2026-05-01T12:00:00.123Z\",\"game\":2,\"type\":\"malformed\",\"raw\":\"x\\\"\",\"length\":2}\n"},
+    };
+    for (const auto& [record, json] : records) {
+        std::string out;
+        statlog::RecordLog::Format(out, time, 2, *record);
+        EXPECT_EQ(out, json);
+    }
+}
+
+// The table follows the records: a player made anew in an old number starts afresh, a name
+// that could steer a terminal is shown harmless, and columns fit what they hold.
+TEST(StatlogTable, RowsFollowTheRecords) {
+    statlog::StatTable table;
+    const char* lines[] = {
+        "<Stat><Type>UpdatePlayerName</Type><Number>2</Number><Name>Old</Name></Stat>",
+        "<Stat><Type>AddPlayer</Type><Number>2</Number></Stat>",
+        "<Stat><Type>UpdatePlayerStat</Type><Number>2</Number><StatName>kills</StatName><StatValue>0</StatValue></Stat>",
+        "<Stat><Type>UpdatePlayerName</Type><Number>2</Number><Name>B\x1b[2Jo\xc3\xa9</Name></Stat>",
+        "<Stat><Type>UpdatePlayerBehavior</Type><Number>2</Number><Name>solo.so</Name></Stat>",
+        "<Stat><Type>UpdatePlayerTeam</Type><Number>2</Number><Name>red</Name></Stat>",
+        "<Stat><Type>UpdatePlayerStat</Type><Number>2</Number><StatName>kills</StatName><StatValue>12</StatValue></Stat>",
+        "<Stat><Type>UpdatePlayerStat</Type><Number>2</Number><StatName>accuracy</StatName><StatValue>7</StatValue></Stat>",
+        "<Stat><Type>AddPlayer</Type><Number>1</Number></Stat>",
+        "<Stat><Type>UpdatePlayerName</Type><Number>1</Number><Name>Ada</Name></Stat>",
+        "<Stat><Type>AddPlayer</Type><Number>9</Number></Stat>",
+        "<Stat><Type>RemovePlayer</Type><Number>9</Number></Stat>",
+        "<Stat><Type>UpdateTeamStat</Type><Team>1</Team><StatName>score</StatName><StatValue>4</StatValue></Stat>",
+    };
+    for (const char* line : lines) {
+        StatRecord record;
+        ASSERT_TRUE(statlog::ParseStatLine(line, &record)) << line;
+        table.Apply(record);
+    }
+    ASSERT_NE(table.Player(2), nullptr);
+    EXPECT_EQ(table.Player(2)->mindlet, "solo.so");
+    EXPECT_EQ(*table.Stat(2, "kills"), "12");
+    EXPECT_EQ(table.Player(9), nullptr);
+    EXPECT_EQ(table.Render(),
+              "#  Name     Team  Mindlet  kills  deaths  suicides  friendly_kills  accuracy\n"
+              "1  Ada\n"
+              "2  B?[2Jo\xc3\xa9  red   solo.so     12                                           7\n"
+              "team 1:  score 4\n");
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "vistrel2/status_window.h"
+
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <poll.h>
+
+namespace {
+
+// A relay sends its next line as soon as it has the answer to the last one, and a bot's
+// lines come in bursts (all the signals of one think). So after a line the window looks for
+// the next one for a moment before it goes back to the event loop: sleeping between the
+// lines of a burst, and the wake-up after each, would cost more than the lines themselves.
+// The event loop still gets its turn at least every kBurstMs, so the dialog keeps painting
+// and answering the user while lines stream in.
+constexpr qint64 kBurstMs = 8;
+constexpr qint64 kNextLineNs = 200 * 1000;
+
+bool NextLineComes(int fd) {
+    QElapsedTimer looking;
+    looking.start();
+    pollfd ready{fd, POLLIN, 0};
+    do {
+        if (poll(&ready, 1, 0) > 0) return true;
+    } while (looking.nsecsElapsed() < kNextLineNs);
+    return false;
+}
+
+// The window whose socket a box holds still; one per process, but kept as a chain so that a
+// test may make one while another lives.
+StatusWindow* g_pActiveWindow = nullptr;
+
+}  // namespace
+
+StatusWindow::StatusWindow(CDebugDataManager& store, CDisplayPanel& panel, const std::string& title,
+                           std::unique_ptr<trevik::os::Window> socket)
+    : m_Dialog(title), m_Procedure(m_Dialog, store, panel), m_Socket(std::move(socket)) {
+    m_Dialog.SetProcedure(&m_Procedure);
+    m_Procedure.OnInitDialog();
+    if (m_Socket) {
+        m_Notifier = std::make_unique<QSocketNotifier>(m_Socket->Fd(), QSocketNotifier::Read);
+        QObject::connect(m_Notifier.get(), &QSocketNotifier::activated, m_Notifier.get(),
+                         [this] { ReadSocket(); });
+    }
+    m_PreviousActive = g_pActiveWindow;
+    g_pActiveWindow = this;
+    m_PreviousBoxes = trevik::os::SetMessageBoxHandler(&StatusWindow::ShowBox);
+}
+
+StatusWindow::~StatusWindow() {
+    trevik::os::SetMessageBoxHandler(m_PreviousBoxes);
+    g_pActiveWindow = m_PreviousActive;
+    m_Notifier.reset();
+    m_Dialog.SetProcedure(nullptr);
+}
+
+int StatusWindow::Exec() {
+    return m_Dialog.exec();
+}
+
+int32_t StatusWindow::HandleMessage(const trevik::os::WindowMessage& message) {
+    // Only the signal message is the dialog's; posted notifications and anything else are not.
+    if (message.message != trevik::os::kWmCopyData) return 0;
+    return m_Procedure.OnCopyData(message.dwData, message.data.data(), message.data.size());
+}
+
+void StatusWindow::ReadSocket() {
+    auto handler = [this](const trevik::os::WindowMessage& message) { return HandleMessage(message); };
+    QElapsedTimer burst;
+    burst.start();
+    while (!m_Paused) {
+        m_Socket->Dispatch(handler);
+        if (m_Paused || burst.elapsed() >= kBurstMs || !NextLineComes(m_Socket->Fd())) break;
+    }
+}
+
+void StatusWindow::Pause() {
+    if (m_Paused++ == 0 && m_Notifier) m_Notifier->setEnabled(false);
+}
+
+void StatusWindow::Resume() {
+    if (--m_Paused == 0 && m_Notifier) m_Notifier->setEnabled(true);
+}
+
+void StatusWindow::ShowBox(const char* text, const char* caption) {
+    StatusWindow* window = g_pActiveWindow;
+    if (window) {
+        window->Pause();
+        window->m_Dialog.FlushTexts();  // what the box speaks of is on screen behind it
+    }
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(caption), QString::fromUtf8(text),
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);  // the text holds a signal's name and value
+    box.exec();
+    if (window) window->Resume();
+}
