@@ -819,9 +819,20 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
     if (mins == Vec3{} && maxs == Vec3{}) impl_->TraceGrid(w, &st);
     else impl_->TraceWorld(w, &st);
     const size_t blockers = impl_->blockerBounds.size();
+#if defined(__SSE2__)
+    // Four lanes at a time; the spare fourth lanes always overlap, the boxes' pads being 0.
+    const __m128 sweepMin = _mm_setr_ps(w.bounds_mn[0], w.bounds_mn[1], w.bounds_mn[2], -kHuge);
+    const __m128 sweepMax = _mm_setr_ps(w.bounds_mx[0], w.bounds_mx[1], w.bounds_mx[2], kHuge);
+#endif
     for (size_t i = 0; i < blockers; ++i) {
         const Aabb& bounds = impl_->blockerBounds[i];
+#if defined(__SSE2__)
+        const __m128 below = _mm_cmple_ps(sweepMin, _mm_loadu_ps(bounds.mx));
+        const __m128 above = _mm_cmpge_ps(sweepMax, _mm_loadu_ps(bounds.mn));
+        if (_mm_movemask_ps(_mm_and_ps(below, above)) != 0xF) continue;
+#else
         if (!Overlaps(w.bounds_mn, w.bounds_mx, bounds.mn, bounds.mx)) continue;
+#endif
         const Impl::Entry& en = impl_->entries[impl_->blockerEntries[i]];
         if (impl_->Skipped(en.e, flags, skip, en.kind)) continue;
         if (en.brush) {
