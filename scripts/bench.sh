@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Plenwick bots in the shipped server on the depot (team play, red against blue, fast mode, one
-# core): for 8, 16 and 32 bots at 20 and 30 frames per game second, the CPU milliseconds per game
-# second, game seconds per wall second, microseconds per bot per frame, kills per game minute
-# and peak resident memory. The last row runs 32 bots at 30 frames again with a Plenwick that
-# prints no signal lines, to show what the lines cost.
+# Plenwick bots, then Solo bots, in the shipped server on the depot (team play, red against
+# blue, fast mode, one core): for 8, 16 and 32 bots at 20 and 30 frames per game second, the CPU
+# milliseconds per game second, game seconds per wall second, microseconds per bot per frame,
+# kills per game minute and peak resident memory. The last rows run 32 bots at 30 frames again
+# with a Plenwick and a Solo that print no signal lines, to show what the lines cost.
 #
 # BENCH_SECONDS sets the game seconds each row plays (default 120).
 set -euo pipefail
@@ -23,18 +23,18 @@ command -v taskset >/dev/null && pin=(taskset -c 0)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# A copy of the game folder whose Plenwick prints no lines.
+# A copy of the game folder whose Plenwick and Solo print no lines.
 cp -r "$build/game" "$work/silent"
-cp "$build/bench/plenwick.so" "$work/silent/Trevik/dlls/behavior_dlls/plenwick.so"
+cp "$build/bench/plenwick.so" "$build/bench/solo.so" "$work/silent/Trevik/dlls/behavior_dlls/"
 
-# run FOLDER BOTS FPS LABEL: one row of the table.
+# run FOLDER MINDLET BOTS FPS LABEL: one row of the table.
 run() {
-  local folder=$1 bots=$2 fps=$3 label=$4
+  local folder=$1 mindlet=$2 bots=$3 fps=$4 label=$5
   local join
   join=$(awk -v n="$bots" 'BEGIN { printf "%.2f", n * 0.25 + 1 }')
   (cd "$folder" &&
-    printf 'bot add %d\nadvance %s\nbot all dll plenwick.so\nadvance %d\nstatus\nquit\n' \
-      "$bots" "$join" "$seconds" |
+    printf 'bot add %d\nadvance %s\nbot all dll %s\nadvance %d\nstatus\nquit\n' \
+      "$bots" "$join" "$mindlet" "$seconds" |
     /usr/bin/time -o "$work/time" -f '%e %U %S %M' "${pin[@]}" ./trevik-server --fast --no-listen \
       --fps "$fps" --seed 1 +maxplayers "$bots" +mp_teamplay 1 +mp_teamlist 'red;blue' \
       +map depot >"$work/out" 2>&1)
@@ -45,17 +45,20 @@ run() {
   awk -v label="$label" -v bots="$bots" -v fps="$fps" -v game="$game" -v wall="$wall" \
     -v cpu="$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" -v kills="$kills" \
     -v play="$seconds" -v rss="$rss" 'BEGIN {
-      printf "%-9s %4d %4d %14.2f %14.1f %13.2f %10.1f %9.1f\n", label, bots, fps,
+      printf "%-16s %4d %4d %14.2f %14.1f %13.2f %10.1f %9.1f\n", label, bots, fps,
         cpu * 1000 / game, game / wall, cpu * 1e6 / (bots * game * fps), kills / (play / 60),
         rss / 1024
     }'
 }
 
-printf '%-9s %4s %4s %14s %14s %13s %10s %9s\n' "" bots fps "CPU ms/game s" "game s/wall s" \
+printf '%-16s %4s %4s %14s %14s %13s %10s %9s\n' "" bots fps "CPU ms/game s" "game s/wall s" \
   "us/bot/frame" "kills/min" "peak MiB"
-for bots in 8 16 32; do
-  for fps in 20 30; do
-    run "$build/game" "$bots" "$fps" plenwick
+for mindlet in plenwick solo; do
+  for bots in 8 16 32; do
+    for fps in 20 30; do
+      run "$build/game" "$mindlet.so" "$bots" "$fps" "$mindlet"
+    done
   done
 done
-run "$work/silent" 32 30 "no lines"
+run "$work/silent" plenwick.so 32 30 "plenwick silent"
+run "$work/silent" solo.so 32 30 "solo silent"
