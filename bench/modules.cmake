@@ -8,3 +8,6 @@ if(TREVIK_BENCH AND TARGET trevik_bot_static AND TARGET voskdebug AND TARGET tre
   target_compile_definitions(modules_bench PRIVATE TREVIK_BENCH_GAME_DIR="${TREVIK_GAME_DIR}")
   add_dependencies(modules_bench voskdebug voskstat trevik-statlog)
 endif()
+if(TARGET modules_bench AND TARGET vistrel2)
+  add_dependencies(modules_bench vistrel2)
+endif()

@@ -2,9 +2,12 @@
 //   DebugSignalNoModule           one signal line with no debug module installed      [< 50 ns]
 //   MonitorReportNoModule/bot     a bot's per-frame monitor report, no monitor module [< 50 ns]
 //   MonitorReportNoModule/player  a player's pre-think monitor report, likewise       [< 50 ns]
-//   RelayToWindow                 signal lines through voskdebug.so to a status window
-//                                 handled by another process                  [>= 50 000 / s]
-//   WindowRoundTrip               the same exchange on a bare socket pair, the system's floor
+//   RelayToWindow/N               signal lines through voskdebug.so to a status window
+//                                 handled by another process: N 0 wherever the system runs
+//                                 the two, 1 both on one core, 2 each on its own [>= 50 000 / s]
+//   RelayToVistrel2/N             a bot's pass of lines through voskdebug.so to the vistrel2
+//                                 program itself (offscreen), placed as above  [>= 50 000 / s]
+//   WindowRoundTrip/N             the same exchange on a bare socket pair, the system's floor
 //   StatLinesIntoStatlog          stat lines written into trevik-statlog over TCP, until it
 //                                 has read and recorded them all             [>= 100 000 / s]
 //   StoppedLogger                 voskstat.so writing to a logger stopped with SIGSTOP until
@@ -15,9 +18,9 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,15 +29,21 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "abi/vosk_debug.h"
 #include "abi/vosk_stat.h"
+#include "bench/core_placement.h"
 #include "game/bot/bot.h"
 #include "game/modules/debug_host.h"
 #include "game/modules/monitor_host.h"
 #include "platform/os/library.h"
 #include "platform/os/tcp.h"
 #include "platform/os/winmsg.h"
+#include "vistrel2/tests/feed_lines.h"
+
+extern char** environ;
 
 namespace {
 
@@ -135,27 +144,12 @@ pid_t StartWindow(const std::string& title) {
     return child;
 }
 
-// Both processes on one core (1), or wherever the system puts them (0). A synchronous line
-// costs one round trip between two processes; across cores its time is mostly the system
-// waking the other side, which WindowRoundTrip shows without any of our code.
-struct Placement {
-    cpu_set_t before;
-    explicit Placement(bool oneCore) {
-        sched_getaffinity(0, sizeof before, &before);
-        if (!oneCore) return;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(sched_getcpu(), &one);
-        sched_setaffinity(0, sizeof one, &one);
-    }
-    ~Placement() { sched_setaffinity(0, sizeof before, &before); }
-};
-
 void RelayToWindow(benchmark::State& state) {
     const fs::path folder = EmptyGame();
     setenv("TREVIK_WINDOWS_DIR", (folder / "windows").c_str(), 1);
-    Placement placement(state.range(0) == 1);
+    CorePlacement placement(static_cast<int>(state.range(0)));
     const pid_t window = StartWindow("Vistrel - Bot 1");
+    placement.Sender();
     os::LibraryHandle module = os::LoadLibrary(GameDir() + "/Trevik/dlls/VoskDebug/voskdebug.so");
     auto message = module ? reinterpret_cast<VoskDebugMessageFn>(os::FindSymbol(module, "DebugMessage")) : nullptr;
     if (window < 0 || !message) {
@@ -164,19 +158,63 @@ void RelayToWindow(benchmark::State& state) {
         for (auto _ : state) message(1, "enemy-distance 1234");
         state.SetItemsProcessed(state.iterations());
     }
-    state.SetLabel(state.range(0) == 1 ? "one core" : "any core");
+    state.SetLabel(placement.Label());
     if (module) os::FreeLibrary(module);
     if (window > 0) {
         kill(window, SIGKILL);
         waitpid(window, nullptr, 0);
     }
 }
-BENCHMARK(RelayToWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(RelayToWindow)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The real window: the vistrel2 program, which after a line looks for the next one a moment
+// before it sleeps, the way a bot's burst of lines finds it.
+void RelayToVistrel2(benchmark::State& state) {
+    std::string program = GameDir() + "/vistrel2";
+    if (access(program.c_str(), X_OK) != 0) {
+        state.SkipWithError("vistrel2 is not built");
+        return;
+    }
+    const fs::path folder = EmptyGame();
+    setenv("TREVIK_WINDOWS_DIR", (folder / "windows").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    CorePlacement placement(static_cast<int>(state.range(0)));
+    std::string number = "2";
+    char* argv[] = {program.data(), number.data(), nullptr};
+    pid_t window = -1;
+    if (posix_spawn(&window, argv[0], nullptr, nullptr, argv, environ) != 0) window = -1;
+    placement.Sender();
+    bool open = false;
+    for (int tries = 0; window > 0 && tries < 2000 && !open; ++tries) {
+        open = os::FindWindow("Vistrel - Bot 2") != 0;
+        if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    os::ForgetWindows();
+    os::LibraryHandle module = open ? os::LoadLibrary(GameDir() + "/Trevik/dlls/VoskDebug/voskdebug.so") : nullptr;
+    auto message = module ? reinterpret_cast<VoskDebugMessageFn>(os::FindSymbol(module, "DebugMessage")) : nullptr;
+    if (!message) {
+        state.SkipWithError("no window or no module");
+    } else {
+        std::vector<std::string> lines;
+        for (int pass = 0; pass < 300; ++pass)
+            for (std::string& line : BotPassLines(pass)) lines.push_back(std::move(line));
+        size_t next = 0;
+        for (auto _ : state) message(2, lines[next++ % lines.size()].c_str());
+        state.SetItemsProcessed(state.iterations());
+    }
+    state.SetLabel(placement.Label());
+    if (module) os::FreeLibrary(module);
+    if (window > 0) {
+        kill(window, SIGKILL);
+        waitpid(window, nullptr, 0);
+    }
+}
+BENCHMARK(RelayToVistrel2)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
 // The floor: a 20-byte message and a 4-byte answer over a local packet socket to a child
 // process that only echoes.
 void WindowRoundTrip(benchmark::State& state) {
-    Placement placement(state.range(0) == 1);
+    CorePlacement placement(static_cast<int>(state.range(0)));
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) != 0) {
         state.SkipWithError("socketpair");
@@ -191,6 +229,7 @@ void WindowRoundTrip(benchmark::State& state) {
         _exit(0);
     }
     close(pair[1]);
+    placement.Sender();
     char packet[64] = "enemy-distance 1234";
     for (auto _ : state) {
         if (write(pair[0], packet, 20) != 20 || read(pair[0], packet, sizeof packet) != 4) {
@@ -199,11 +238,11 @@ void WindowRoundTrip(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel(state.range(0) == 1 ? "one core" : "any core");
+    state.SetLabel(placement.Label());
     close(pair[0]);
     waitpid(child, nullptr, 0);
 }
-BENCHMARK(WindowRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(WindowRoundTrip)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // trevik-statlog on a free port, writing into the folder; its port, or 0.
 pid_t StartStatlog(const fs::path& folder, int* port) {

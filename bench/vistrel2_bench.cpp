@@ -2,8 +2,9 @@
 //
 //   BM_ProgramTakesLines  the vistrel2 program; this process sends as the debug module does,
 //                         one line per iteration, each waiting for its answer: lines a second
+//                         (N 0: wherever the system runs the two, 1 on one core, 2 on two)
 //   BM_DialogTakesLines   the window in this process with six rows displayed, fed flat out by
-//                         vistrel2_feed for 3 s: lines a second, repaints a second of the
+//                         vistrel2_feed for 3 s (N as above): lines a second, repaints a second of the
 //                         window (at most the screen's rate) and paints of the six value texts
 //   BM_HandleLine         one line straight into the window's handler, six rows displayed:
 //                         what the window itself costs per line
@@ -26,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/core_placement.h"
 #include "platform/os/winmsg.h"
 #include "vistrel2/status_window.h"
 #include "vistrel2/tests/feed_lines.h"
@@ -61,7 +63,9 @@ const char* const kDisplayed[kDisplayRows] = {"bot-health", "enemy-distance", "e
                                               "current-clip", "hear-something?", "enemy-sound-yaw"};
 
 void BM_ProgramTakesLines(benchmark::State& state) {
+    CorePlacement placement(static_cast<int>(state.range(0)));
     pid_t program = Spawn({VISTREL2_PROGRAM, "97"});
+    placement.Sender();
     os::WindowHandle window = 0;
     for (int tries = 0; tries < 2000 && !(window = os::FindWindow("Vistrel - Bot 97")); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -80,11 +84,12 @@ void BM_ProgramTakesLines(benchmark::State& state) {
         }
         state.SetItemsProcessed(state.iterations());
     }
+    state.SetLabel(placement.Label());
     kill(program, SIGTERM);
     waitpid(program, nullptr, 0);
     os::ForgetWindows();
 }
-BENCHMARK(BM_ProgramTakesLines)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ProgramTakesLines)->Arg(0)->Arg(1)->Arg(2)->MinTime(3.0)->UseRealTime();
 
 // Paint events of the dialog itself (one per repaint of the window: the texts have no
 // background of their own) and of the six value texts.
@@ -145,8 +150,11 @@ void BM_DialogTakesLines(benchmark::State& state) {
 
         int out[2];
         if (pipe(out) != 0) return;
+        CorePlacement placement(static_cast<int>(state.range(0)));
         pid_t feed = Spawn({VISTREL2_FEED, "98", "--flat", "3"}, out[1]);
         close(out[1]);
+        placement.Sender();  // the window moves off the feed's core
+        state.SetLabel(placement.Label());
         QElapsedTimer took;
         took.start();
         int status = 0;
@@ -167,7 +175,7 @@ void BM_DialogTakesLines(benchmark::State& state) {
         state.counters["screen_hz"] = window.Dialog().screen()->refreshRate();
     }
 }
-BENCHMARK(BM_DialogTakesLines)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_DialogTakesLines)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_HandleLine(benchmark::State& state) {
     CDisplayPanel panel;

@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <poll.h>
+#include <sched.h>
 
 namespace {
 
@@ -11,19 +11,10 @@ namespace {
 // the next one for a moment before it goes back to the event loop: sleeping between the
 // lines of a burst, and the wake-up after each, would cost more than the lines themselves.
 // The event loop still gets its turn at least every kBurstMs, so the dialog keeps painting
-// and answering the user while lines stream in.
+// and answering the user while lines stream in. Between looks the window yields its core: a
+// sender on the same core needs it to send the next line.
 constexpr qint64 kBurstMs = 8;
 constexpr qint64 kNextLineNs = 200 * 1000;
-
-bool NextLineComes(int fd) {
-    QElapsedTimer looking;
-    looking.start();
-    pollfd ready{fd, POLLIN, 0};
-    do {
-        if (poll(&ready, 1, 0) > 0) return true;
-    } while (looking.nsecsElapsed() < kNextLineNs);
-    return false;
-}
 
 // The window whose socket a box holds still; one per process, but kept as a chain so that a
 // test may make one while another lives.
@@ -65,11 +56,16 @@ int32_t StatusWindow::HandleMessage(const trevik::os::WindowMessage& message) {
 
 void StatusWindow::ReadSocket() {
     auto handler = [this](const trevik::os::WindowMessage& message) { return HandleMessage(message); };
-    QElapsedTimer burst;
+    QElapsedTimer burst, idle;
     burst.start();
-    while (!m_Paused) {
-        m_Socket->Dispatch(handler);
-        if (m_Paused || burst.elapsed() >= kBurstMs || !NextLineComes(m_Socket->Fd())) break;
+    idle.start();
+    while (!m_Paused && burst.elapsed() < kBurstMs) {
+        if (m_Socket->Dispatch(handler) > 0) {
+            idle.restart();
+        } else {
+            if (idle.nsecsElapsed() >= kNextLineNs) break;
+            sched_yield();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -295,39 +296,49 @@ void Window::Unwatch(int fd) {
 void Window::Drop(int fd) {
   auto it = connections_.find(fd);
   if (it == connections_.end()) return;
-  if (!it->second.busy) Unwatch(fd);
+  if (it->second.watched) Unwatch(fd);
   close(fd);
   connections_.erase(it);
 }
 
-void Window::Dispatch(const std::function<int32_t(const WindowMessage&)>& handler) {
+int Window::Dispatch(const std::function<int32_t(const WindowMessage&)>& handler) {
   constexpr int kBatch = 16;
+  int taken = 0;
   for (int round = 0; round < 64; ++round) {
     epoll_event events[kBatch];
     int count = epoll_wait(epollFd_, events, kBatch, 0);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
+    if (count <= 0) return taken;
     for (int i = 0; i < count; ++i) {
       uint32_t id = static_cast<uint32_t>(events[i].data.u64 >> 32);
       int fd = static_cast<int>(static_cast<uint32_t>(events[i].data.u64));
       if (id == 0 && fd == listenFd_) {
-        AcceptAll(handler);
+        taken += AcceptAll(handler);
         continue;
       }
       auto it = connections_.find(fd);
-      if (it == connections_.end() || it->second.id != id || it->second.busy) continue;
-      ReadConnection(fd, id, handler);
+      if (it == connections_.end() || it->second.id != id) continue;
+      if (it->second.busy) {
+        // Its handler is still running (this is a modal loop inside it), so its next message
+        // waits; until then it must not keep the window readable.
+        if (it->second.watched) Unwatch(fd);
+        it->second.watched = false;
+        continue;
+      }
+      taken += ReadConnection(fd, id, handler);
     }
-    if (count < kBatch) return;
+    if (count < kBatch) return taken;
   }
+  return taken;
 }
 
-void Window::AcceptAll(const std::function<int32_t(const WindowMessage&)>& handler) {
+int Window::AcceptAll(const std::function<int32_t(const WindowMessage&)>& handler) {
+  int taken = 0;
   for (;;) {
     int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;
+      return taken;
     }
     // The folder already keeps other users out; the peer check costs nothing more.
     ucred peer{};
@@ -338,28 +349,30 @@ void Window::AcceptAll(const std::function<int32_t(const WindowMessage&)>& handl
     }
     uint32_t id = nextId_++;
     if (nextId_ == 0) nextId_ = 1;
-    connections_[fd].id = id;
+    connections_[fd] = Connection{id, false, true};
     Watch(fd, id);
-    ReadConnection(fd, id, handler);
+    taken += ReadConnection(fd, id, handler);
   }
 }
 
-void Window::ReadConnection(int fd, uint32_t id,
-                            const std::function<int32_t(const WindowMessage&)>& handler) {
+int Window::ReadConnection(int fd, uint32_t id,
+                           const std::function<int32_t(const WindowMessage&)>& handler) {
   // A bounded share per call, so one busy sender cannot starve the others.
-  for (int packets = 0; packets < 256; ++packets) {
+  int taken = 0;
+  while (taken < 256) {
     auto it = connections_.find(fd);
-    if (it == connections_.end() || it->second.id != id) return;
+    if (it == connections_.end() || it->second.id != id) return taken;
     ssize_t got = recv(fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT | MSG_TRUNC);
     if (got < 0) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) Drop(fd);
-      return;
+      return taken;
     }
     if (static_cast<size_t>(got) < sizeof(WindowPacketHeader)) {
       Drop(fd);  // the sender closed, or sent something that is not a message
-      return;
+      return taken;
     }
+    ++taken;
     WindowPacketHeader header;
     memcpy(&header, buffer_.data(), sizeof header);
     bool wantsAnswer = (header.flags & kWindowPacketWantsAnswer) != 0;
@@ -376,21 +389,22 @@ void Window::ReadConnection(int fd, uint32_t id,
       // While the handler runs (perhaps a modal loop that dispatches again) this sender's
       // next message waits, so answers keep their order.
       it->second.busy = true;
-      Unwatch(fd);
       answer = handler(message);
       it = connections_.find(fd);
-      if (it == connections_.end() || it->second.id != id) return;
+      if (it == connections_.end() || it->second.id != id) return taken;
       it->second.busy = false;
-      Watch(fd, id);
+      if (!it->second.watched) Watch(fd, id);
+      it->second.watched = true;
     }
     if (wantsAnswer) {
       ssize_t sent = send(fd, &answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (sent != static_cast<ssize_t>(sizeof answer)) {
-        Drop(fd);
-        return;
-      }
+      if (sent != static_cast<ssize_t>(sizeof answer)) Drop(fd);
+      // A sender that waits for its answer has sent nothing after it, so looking for more now
+      // would only find nothing; whatever else came is reported by the next wait.
+      return taken;
     }
   }
+  return taken;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -445,10 +459,14 @@ int ConnectWindow(const std::string& path) {
 // No deadline: wait as long as it takes.
 constexpr int64_t kNoDeadline = -1;
 
-int64_t NowMs() {
+int64_t NowNs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+int64_t NowMs() {
+  return NowNs() / 1000000;
 }
 
 // Waits for `events` on a connection; false when the window has gone or the deadline (a
@@ -497,15 +515,40 @@ Sent SendPacket(int fd, const WindowPacketHeader& header, const void* data, size
   }
 }
 
+enum class Answer { kTaken, kNotYet, kGone };
+
+Answer TakeAnswer(int fd, int32_t* answer) {
+  char reply[16];
+  ssize_t got = recv(fd, reply, sizeof reply, MSG_DONTWAIT);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return Answer::kNotYet;
+  if (got != static_cast<ssize_t>(sizeof(int32_t))) return Answer::kGone;
+  memcpy(answer, reply, sizeof(int32_t));
+  return Answer::kTaken;
+}
+
+// A window that is awake answers within microseconds, but a sender asleep in poll is woken
+// only long after the answer when the window runs on another core. So the sender first looks
+// for the answer without sleeping, for a bounded moment, yielding its core between looks (the
+// window may be waiting for it on the same core), and only then sleeps. A window that takes
+// long costs that moment once per message, then the normal wait.
+constexpr int64_t kAnswerSpinNs = 50 * 1000;
+
 bool ReceiveAnswer(int fd, int32_t* answer, int64_t deadline) {
+  const int64_t spinEnd = NowNs() + kAnswerSpinNs;
   for (;;) {
-    if (!WaitFor(fd, POLLIN, deadline)) return false;
-    char reply[16];
-    ssize_t got = recv(fd, reply, sizeof reply, MSG_DONTWAIT);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    if (got != static_cast<ssize_t>(sizeof(int32_t))) return false;
-    memcpy(answer, reply, sizeof(int32_t));
-    return true;
+    switch (TakeAnswer(fd, answer)) {
+      case Answer::kTaken:
+        return true;
+      case Answer::kGone:
+        return false;
+      case Answer::kNotYet:
+        break;
+    }
+    const int64_t now = NowNs();
+    if (now < spinEnd && (deadline == kNoDeadline || now / 1000000 < deadline))
+      sched_yield();
+    else if (!WaitFor(fd, POLLIN, deadline))
+      return false;
   }
 }
 

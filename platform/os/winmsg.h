@@ -52,22 +52,25 @@ class Window {
   const std::string& Title() const { return title_; }
   // Readable whenever something waits for Dispatch (hand it to poll or a socket notifier).
   int Fd() const { return epollFd_; }
-  // Handles every message waiting, without blocking. The handler's answer goes back to a
-  // sender; posts ignore it. The handler may call Dispatch again (a modal loop); a sender's
-  // next message then waits until the current one is answered.
-  void Dispatch(const std::function<int32_t(const WindowMessage&)>& handler);
+  // Handles the messages waiting, without blocking, and says how many it took: on each
+  // connection the posts up to and including the first send (its sender waits for the
+  // answer, so it has sent nothing after it). The handler's answer goes back to a sender;
+  // posts ignore it. The handler may call Dispatch again (a modal loop); a sender's next
+  // message then waits until the current one is answered.
+  int Dispatch(const std::function<int32_t(const WindowMessage&)>& handler);
 
  private:
   struct Connection {
     uint32_t id = 0;
-    bool busy = false;
+    bool busy = false;     // its message is being handled
+    bool watched = false;  // in the event set; taken out only while busy with more waiting
   };
   Window() = default;
-  void AcceptAll(const std::function<int32_t(const WindowMessage&)>& handler);
+  int AcceptAll(const std::function<int32_t(const WindowMessage&)>& handler);
   void Watch(int fd, uint32_t id);
   void Unwatch(int fd);
   void Drop(int fd);
-  void ReadConnection(int fd, uint32_t id, const std::function<int32_t(const WindowMessage&)>& handler);
+  int ReadConnection(int fd, uint32_t id, const std::function<int32_t(const WindowMessage&)>& handler);
 
   std::string title_;
   std::string path_;
@@ -86,10 +89,12 @@ using WindowHandle = int;
 // The live window with this title, or 0. Connections are kept per title, so a repeated
 // lookup of a live window costs one non-blocking check.
 WindowHandle FindWindow(const std::string& title);
-// Sends a copy-data message and waits for the window's answer. False when the handle is not
-// (or no longer) a live window, or the block is larger than kMaxCopyDataSize. With
-// `timeoutMs` >= 0, a window that has not answered within that many milliseconds counts as
-// gone: false, and the handle is let go (a late answer is never taken for a later message's).
+// Sends a copy-data message and waits for the window's answer, the first 50 microseconds
+// without sleeping (a window that is awake answers sooner than a sleeper on another core
+// wakes up). False when the handle is not (or no longer) a live window, or the block is
+// larger than kMaxCopyDataSize. With `timeoutMs` >= 0, a window that has not answered within
+// that many milliseconds counts as gone: false, and the handle is let go (a late answer is
+// never taken for a later message's).
 bool SendCopyData(WindowHandle window, uint64_t dwData, const void* data, size_t size, int32_t* answer,
                   int timeoutMs = -1);
 // Queues a message without waiting for it to be handled, nor for room in a full queue:

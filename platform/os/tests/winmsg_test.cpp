@@ -507,4 +507,67 @@ TEST_F(OsWindow, HandlerMayDispatchAgainInAModalLoop) {
   EXPECT_EQ(seen, (std::vector<std::string>{"copy 0 [watch]", "post 32771 7 0"}));
 }
 
+// A sender's packets waiting behind the one being handled: a modal loop inside the handler
+// is not woken by them again and again (nothing else for it to do), and they are taken once
+// the handler has answered. Dispatch says how many messages it took.
+TEST_F(OsWindow, WaitingPacketsOfTheBusySenderDoNotWakeAModalLoop) {
+  auto window = Open("Vistrel - Bot 5");
+  ASSERT_NE(window, nullptr);
+  auto sockets = SocketFiles();
+  ASSERT_EQ(sockets.size(), 1u);
+  int peer = RawConnect(sockets[0]);
+  ASSERT_GE(peer, 0);
+  auto sendPacket = [&](uint32_t message, uint32_t flags, uint64_t param, const std::string& data) {
+    os::WindowPacketHeader header{message, flags, param, 0};
+    std::string packet(reinterpret_cast<const char*>(&header), sizeof header);
+    packet += data;
+    ASSERT_EQ(send(peer, packet.data(), packet.size(), MSG_NOSIGNAL), static_cast<ssize_t>(packet.size()));
+  };
+  auto wake = [&](int ms) {
+    pollfd wait{window->Fd(), POLLIN, 0};
+    return poll(&wait, 1, ms) > 0;
+  };
+  std::vector<std::string> seen;
+  auto record = [&](const WindowMessage& m) -> int32_t {
+    seen.push_back(Describe(m));
+    return 5;
+  };
+
+  // Posts then a send, all waiting: taken in one go, in order, and the send answered.
+  for (uint64_t bot = 1; bot <= 3; ++bot) sendPacket(os::kWmApp + 2, 0, bot, "");
+  sendPacket(os::kWmCopyData, os::kWindowPacketWantsAnswer, 0, "speed 300");
+  ASSERT_TRUE(wake(5000));
+  EXPECT_EQ(window->Dispatch(record), 4);
+  EXPECT_EQ(window->Dispatch(record), 0);
+  int32_t answer = 0;
+  ASSERT_EQ(recv(peer, &answer, sizeof answer, 0), static_cast<ssize_t>(sizeof answer));
+  EXPECT_EQ(answer, 5);
+
+  // A send whose handler runs a modal loop for a while; a post comes behind it.
+  int wakeups = 0;
+  std::function<int32_t(const WindowMessage&)> modal = [&](const WindowMessage& m) -> int32_t {
+    seen.push_back(Describe(m));
+    if (m.message != os::kWmCopyData) return 0;
+    sendPacket(os::kWmApp + 3, 0, 7, "");
+    for (int turn = 0; turn < 10; ++turn) {
+      if (!wake(20)) continue;
+      ++wakeups;
+      EXPECT_EQ(window->Dispatch(modal), 0);  // the post waits for this send's answer
+    }
+    return 77;
+  };
+  sendPacket(os::kWmCopyData, os::kWindowPacketWantsAnswer, 0, "watch");
+  ASSERT_TRUE(wake(5000));
+  EXPECT_EQ(window->Dispatch(modal), 1);
+  EXPECT_LE(wakeups, 1);
+  ASSERT_EQ(recv(peer, &answer, sizeof answer, 0), static_cast<ssize_t>(sizeof answer));
+  EXPECT_EQ(answer, 77);
+  ASSERT_TRUE(wake(5000));
+  EXPECT_EQ(window->Dispatch(modal), 1);
+  EXPECT_FALSE(wake(0));
+  close(peer);
+  EXPECT_EQ(seen, (std::vector<std::string>{"post 32770 1 0", "post 32770 2 0", "post 32770 3 0",
+                                            "copy 0 [speed 300]", "copy 0 [watch]", "post 32771 7 0"}));
+}
+
 }  // namespace

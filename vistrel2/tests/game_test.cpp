@@ -1,0 +1,204 @@
+// The status window of a Plenwick bot in a real game: the shipped server with the debug module
+// installed sends bot 1's signal lines to the dialog, hosted here on the offscreen platform
+// with the window socket of the OS layer, as the vistrel2 program hosts it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/bot/host_tests/host_game_folder.h"
+#include "platform/os/winmsg.h"
+#include "vistrel2/status_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class QtEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "vistrel2_game_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    void TearDown() override { delete app_; }
+
+private:
+    QApplication* app_ = nullptr;
+};
+const auto* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Signals of a bot on the move: its view turns, the space ahead changes, it looks for items.
+const char* const kDisplayed[kDisplayRows] = {"bot-yaw", "front-center-distance", "left-side-distance",
+                                              "right-side-distance", "see-enemy?", "leader-id"};
+
+// The shipped game in a folder of the test's own: the staged maps and data, the game library,
+// the debug module and Plenwick, and nothing else (no statistics module, no other Mindlet).
+class Vistrel2Game : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("trevik_vistrel2_game_" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        const fs::path staged = host_test::StagedGame() / "Trevik";
+        const fs::path dlls = folder_ / "Trevik" / "dlls";
+        fs::create_directories(dlls / "VoskDebug");
+        fs::create_directories(dlls / "behavior_dlls");
+        for (const auto& entry : fs::directory_iterator(staged))
+            if (entry.path().filename() != "dlls")
+                fs::create_symlink(entry.path(), folder_ / "Trevik" / entry.path().filename());
+        fs::create_symlink(staged / "dlls" / "Trevik.so", dlls / "Trevik.so");
+        fs::create_symlink(staged / "dlls" / "VoskDebug" / "voskdebug.so", dlls / "VoskDebug" / "voskdebug.so");
+        fs::create_symlink(staged / "dlls" / "behavior_dlls" / "plenwick.so", dlls / "behavior_dlls" / "plenwick.so");
+        setenv("TREVIK_WINDOWS_DIR", (folder_ / "windows").c_str(), 1);
+    }
+    void TearDown() override {
+        if (server_ > 0) {
+            kill(server_, SIGKILL);
+            waitpid(server_, nullptr, 0);
+        }
+        window_.reset();
+        trevik::os::ForgetWindows();
+        unsetenv("TREVIK_WINDOWS_DIR");
+        fs::remove_all(folder_);
+    }
+
+    // The server, on `script` as its console input; its output goes to a file.
+    void StartServer(const std::string& script) {
+        std::ofstream(folder_ / "script.txt") << script;
+        const std::string command = "cd '" + folder_.string() + "' && TREVIK_WINDOW_TIMEOUT=10 exec '" +
+                                    (host_test::StagedGame() / "trevik-server").string() +
+                                    "' --fast --no-listen --seed 5 +maxplayers 8 +map depot"
+                                    " < script.txt > out.txt 2>&1";
+        server_ = fork();
+        if (server_ == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    // Its exit status once it has ended, with the window handling lines meanwhile; -1 when it
+    // runs longer than a minute.
+    int WaitForServer(const std::function<void()>& meanwhile) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        int status = 0;
+        while (waitpid(server_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) return -1;
+            QTest::qWait(5);
+            meanwhile();
+        }
+        server_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string ServerOutput() const {
+        std::ifstream in(folder_ / "out.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    void Open(const std::string& title) {
+        std::string error;
+        auto socket = trevik::os::Window::Open(title, &error);
+        ASSERT_NE(socket, nullptr) << error;
+        window_ = std::make_unique<StatusWindow>(store_, panel_, title, std::move(socket));
+        Dialog().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog()));
+    }
+    StatusDialog& Dialog() { return window_->Dialog(); }
+    QListWidget* List() { return dynamic_cast<QListWidget*>(Dialog().Control(kIdSignalList)); }
+    std::vector<std::string> Items() {
+        std::vector<std::string> items;
+        for (int i = 0; i < List()->count(); ++i) items.push_back(List()->item(i)->text().toStdString());
+        return items;
+    }
+    // What a row shows on screen.
+    std::string Shown(int id) { return dynamic_cast<QLabel*>(Dialog().Control(id))->text().toStdString(); }
+    // Selects the signal in the list and clicks Display, as a user does; false when it is not
+    // listed.
+    bool Display(const char* name) {
+        QList<QListWidgetItem*> found = List()->findItems(QString::fromUtf8(name), Qt::MatchExactly);
+        if (found.isEmpty()) return false;
+        List()->scrollToItem(found.first());
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualItemRect(found.first()).center());
+        QTest::mouseClick(Dialog().Control(kIdDisplay), Qt::LeftButton);
+        return true;
+    }
+
+    fs::path folder_;
+    pid_t server_ = -1;
+    CDisplayPanel panel_;
+    CDebugDataManager store_{panel_};
+    std::unique_ptr<StatusWindow> window_;
+};
+
+// Bot 1's window lists every signal Plenwick computes, once each, in the order of its pass;
+// six of them displayed while the game runs show the bot's values as they change.
+TEST_F(Vistrel2Game, APlenwickBotsSignalsFillTheWindowLive) {
+    Open("Vistrel - Bot 1");
+    StartServer("bot add 2\nadvance 1\nbot all dll plenwick.so\nadvance 15\nstatus\nquit\n");
+    std::vector<std::string> firstPass;
+    bool displayed = false;
+    std::map<int, std::set<std::string>> seen;  // per row, the values it showed
+    const int status = WaitForServer([&] {
+        if (!displayed) {
+            // Once the names of a whole pass are in, the six are displayed at once.
+            if (List()->count() < 97) return;
+            firstPass = Items();
+            for (const char* name : kDisplayed) EXPECT_TRUE(Display(name)) << name;
+            displayed = true;
+        }
+        // What the screen shows, which may lag behind the last line by a screen frame.
+        for (int row = 0; row < kDisplayRows; ++row) seen[row].insert(Shown(kIdRowValue + row));
+    });
+    const std::string out = ServerOutput();
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("VoskDebug: Loaded module \"Trevik/dlls/VoskDebug/voskdebug.so\""), std::string::npos) << out;
+    ASSERT_TRUE(displayed) << "the list holds " << List()->count() << " names\n" << out;
+
+    // Plenwick's 97 signals ("temp" is printed twice a pass), no sensor echoes, no line of
+    // another shape ("spawn").
+    ASSERT_EQ(firstPass.size(), 97u);
+    EXPECT_EQ(std::set<std::string>(firstPass.begin(), firstPass.end()).size(), 97u);
+    auto at = [&](const char* name) { return std::find(firstPass.begin(), firstPass.end(), name) - firstPass.begin(); };
+    EXPECT_EQ(at("spawn"), std::ssize(firstPass));
+    const char* const passOrder[] = {"nearest-teammate", "leader-id", "bot-health", "see-enemy?", "enemy-yaw",
+                                     "temp", "current-gun", "flee?", "stuck?", "feed?", "rotate-to-item"};
+    for (size_t i = 0; i + 1 < std::size(passOrder); ++i)
+        EXPECT_LT(at(passOrder[i]), at(passOrder[i + 1])) << passOrder[i] << " before " << passOrder[i + 1];
+
+    // The displayed signals left the list, in their rows, and the rest stayed in pass order.
+    std::vector<std::string> rest = firstPass;
+    for (const char* name : kDisplayed) rest.erase(std::find(rest.begin(), rest.end(), name));
+    EXPECT_EQ(Items(), rest);
+    QTest::qWait(100);  // a screen frame or more: the last values are on screen
+    for (int row = 0; row < kDisplayRows; ++row) {
+        SCOPED_TRACE(kDisplayed[row]);
+        EXPECT_EQ(Shown(kIdRowName + row), kDisplayed[row]);
+        EXPECT_TRUE(Dialog().Control(kIdUndisplay + row)->isEnabled());
+        EXPECT_EQ(Shown(kIdRowValue + row), store_.GetValue(kDisplayed[row]));
+        seen[row].erase(kNoValue);
+    }
+    // The bot walked and turned: its yaw and the space around it changed on screen.
+    EXPECT_GE(seen[0].size(), 2u);
+    EXPECT_GE(seen[1].size() + seen[2].size() + seen[3].size(), 4u);
+    EXPECT_TRUE(Shown(kIdRowValue + 4) == "TRUE" || Shown(kIdRowValue + 4) == "FALSE") << Shown(kIdRowValue + 4);
+}
+
+}  // namespace
