@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "game/bot/host_tests/host_game_folder.h"
+#include "cmake/test_support.h"
 #include "platform/os/winmsg.h"
 #include "vistrel2/status_window.h"
 
@@ -55,15 +55,14 @@ const char* const kDisplayed[kDisplayRows] = {"bot-yaw", "front-center-distance"
 class Vistrel2Game : public testing::Test {
 protected:
     void SetUp() override {
+        // Short: the window sockets live below it, and a socket's path is short.
         folder_ = fs::temp_directory_path() / ("trevik_vistrel2_game_" + std::to_string(getpid()));
         fs::remove_all(folder_);
-        const fs::path staged = host_test::StagedGame() / "Trevik";
+        const fs::path staged = test_support::StagedGame() / "Trevik";
         const fs::path dlls = folder_ / "Trevik" / "dlls";
         fs::create_directories(dlls / "VoskDebug");
         fs::create_directories(dlls / "behavior_dlls");
-        for (const auto& entry : fs::directory_iterator(staged))
-            if (entry.path().filename() != "dlls")
-                fs::create_symlink(entry.path(), folder_ / "Trevik" / entry.path().filename());
+        test_support::LinkStagedData(folder_);
         fs::create_symlink(staged / "dlls" / "Trevik.so", dlls / "Trevik.so");
         fs::create_symlink(staged / "dlls" / "VoskDebug" / "voskdebug.so", dlls / "VoskDebug" / "voskdebug.so");
         fs::create_symlink(staged / "dlls" / "behavior_dlls" / "plenwick.so", dlls / "behavior_dlls" / "plenwick.so");
@@ -84,7 +83,7 @@ protected:
     void StartServer(const std::string& script) {
         std::ofstream(folder_ / "script.txt") << script;
         const std::string command = "cd '" + folder_.string() + "' && TREVIK_WINDOW_TIMEOUT=10 exec '" +
-                                    (host_test::StagedGame() / "trevik-server").string() +
+                                    (test_support::StagedGame() / "trevik-server").string() +
                                     "' --fast --no-listen --seed 5 +maxplayers 8 +map depot"
                                     " < script.txt > out.txt 2>&1";
         server_ = fork();

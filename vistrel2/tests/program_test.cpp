@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "abi/window_protocol.h"
+#include "cmake/test_support.h"
 #include "platform/os/tests/temp_folder.h"
 #include "platform/os/winmsg.h"
 
@@ -28,10 +29,7 @@ namespace {
 namespace os = trevik::os;
 using Clock = std::chrono::steady_clock;
 
-std::string ProgramPath() {
-    const char* game = getenv("TREVIK_GAME_DIR");
-    return std::string(game ? game : ".") + "/vistrel2";
-}
+std::string ProgramPath() { return (test_support::StagedGame() / "vistrel2").string(); }
 
 // A running vistrel2 with its standard error in a pipe.
 class Program {

@@ -1,10 +1,8 @@
 // The Mindlet host in the shipped server: a script on standard input, the real Trevik.so and
 // real Mindlet files in a game folder of the test's own.
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 namespace {
 
 using host_test::fs::path;
+using test_support::Lines;
 
 template <class R, class... A>
 constexpr size_t Arity(R (*)(A...)) { return sizeof...(A); }
@@ -46,24 +45,10 @@ protected:
         const path scriptFile = folder_.Path() / "script.txt";
         std::ofstream(scriptFile, std::ios::binary) << script << "quit\n";
         const std::string command = "cd '" + folder_.Path().string() + "' && env " + environment + " '" +
-                                    (host_test::StagedGame() / "trevik-server").string() +
+                                    (test_support::StagedGame() / "trevik-server").string() +
                                     "' --fast --no-listen --seed 7 " + options +
                                     " +maxplayers 8 +map arena < script.txt 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return "";
-        std::string out;
-        char chunk[4096];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-        ::pclose(pipe);
-        return out;
-    }
-
-    static std::vector<std::string> Lines(const std::string& text) {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
+        return test_support::CommandOutput(command);
     }
 
     // The line after the first one that begins with `start`, from `from` on; "" when there is

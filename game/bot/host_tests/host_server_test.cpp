@@ -33,12 +33,7 @@ constexpr double kFrameTime = 1.0 / 30.0;
 constexpr const char* kProbeVariables[] = {"TREVIK_PROBE_OUTPUTS", "TREVIK_PROBE_SENSORS",
                                            "TREVIK_PROBE_LIFE_LOG"};
 
-std::vector<std::string> ReadLines(const fs::path& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using test_support::ReadLines;
 
 class HostServer : public ::testing::Test {
 protected:

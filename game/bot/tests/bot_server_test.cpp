@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +16,7 @@
 
 #include "game/bot/bot.h"
 #include "game/bot/bot_messages.h"
+#include "game/bot/tests/framework_server.h"
 #include "platform/game/beam.h"
 #include "platform/engine/server/server.h"
 #include "platform/engine/server/server_impl.h"
@@ -39,11 +39,6 @@ std::ostream& operator<<(std::ostream& os, const Posted& p) {
     return os << "{" << p.target << ", " << p.sender << ", \"" << p.command << "\", \"" << p.args << "\"}";
 }
 
-fs::path TestLibs() {
-    const char* libs = std::getenv("TREVIK_TESTLIBS");
-    return libs ? fs::path(libs) : fs::path(TREVIK_TEST_TESTLIBS);
-}
-
 std::vector<Posted> Queue() {
     std::vector<Posted> out;
     for (const auto& m : g_BotMessageQueue.Messages())
@@ -55,20 +50,7 @@ std::vector<Posted> Queue() {
 class BotServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* game = std::getenv("TREVIK_GAME_DIR");
-        ASSERT_NE(game, nullptr);
-        gameDir_ = game;
-        folder_ = fs::temp_directory_path() /
-                  ("trevik_bots_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_ / "Trevik");
-        fs::create_directory_symlink(gameDir_ / "Trevik" / "maps", folder_ / "Trevik" / "maps");
-        // the game library built for tests, which shows its message queue and counters
-        fs::create_directories(folder_ / "Trevik" / "dlls");
-        fs::create_symlink(TestLibs() / "testing" / "Trevik.so", folder_ / "Trevik" / "dlls" / "Trevik.so");
-        fs::create_directory_symlink(gameDir_ / "Trevik" / "dlls" / "behavior_dlls",
-                                     folder_ / "Trevik" / "dlls" / "behavior_dlls");
+        folder_ = trevik::testing::MakeFrameworkFolder("trevik_bots");
         previous_ = fs::current_path();
         fs::current_path(folder_);   // the game library opens its files relative to here
         g_BotMessageQueue.Clear();
@@ -145,7 +127,7 @@ protected:
         return n;
     }
 
-    fs::path gameDir_, folder_, previous_;
+    fs::path folder_, previous_;
     EngineApi engine_{};
     std::unique_ptr<Server> server_;
     trevik::engine::LocalClient* me_ = nullptr;

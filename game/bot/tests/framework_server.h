@@ -3,15 +3,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "cmake/test_support.h"
 #include "game/bot/bot.h"
 #include "game/bot/bot_messages.h"
 #include "platform/engine/server/server.h"
@@ -40,23 +40,22 @@ inline std::vector<Posted> Queue() {
     return out;
 }
 
+// A game folder of the test's own: the staged maps and Mindlets linked in, and the game
+// library built for tests, which shows the bot runtime's message queue and counters.
+inline fs::path MakeFrameworkFolder(const std::string& prefix) {
+    const fs::path folder = test_support::FreshTestFolder(prefix);
+    const fs::path staged = test_support::StagedGame() / "Trevik";
+    fs::create_directories(folder / "Trevik" / "dlls");
+    fs::create_directory_symlink(staged / "maps", folder / "Trevik" / "maps");
+    fs::create_symlink(test_support::TestLibs() / "testing" / "Trevik.so", folder / "Trevik" / "dlls" / "Trevik.so");
+    fs::create_directory_symlink(staged / "dlls" / "behavior_dlls", folder / "Trevik" / "dlls" / "behavior_dlls");
+    return folder;
+}
+
 class FrameworkServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* game = std::getenv("TREVIK_GAME_DIR");
-        ASSERT_NE(game, nullptr);
-        const fs::path gameDir = game;
-        const char* libs = std::getenv("TREVIK_TESTLIBS");
-        const fs::path testLibs = libs ? fs::path(libs) : fs::path(TREVIK_TEST_TESTLIBS);
-        folder_ = fs::temp_directory_path() /
-                  ("trevik_fw_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_ / "Trevik" / "dlls");
-        fs::create_directory_symlink(gameDir / "Trevik" / "maps", folder_ / "Trevik" / "maps");
-        fs::create_symlink(testLibs / "testing" / "Trevik.so", folder_ / "Trevik" / "dlls" / "Trevik.so");
-        fs::create_directory_symlink(gameDir / "Trevik" / "dlls" / "behavior_dlls",
-                                     folder_ / "Trevik" / "dlls" / "behavior_dlls");
+        folder_ = MakeFrameworkFolder("trevik_fw");
         std::ofstream(folder_ / "Trevik" / "bot_names.txt", std::ios::binary) << "Ann\nBea\nCid";
         previous_ = fs::current_path();
         fs::current_path(folder_);   // the game library opens its files relative to here

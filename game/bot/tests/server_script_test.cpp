@@ -1,7 +1,6 @@
 // The shipped server with a script on standard input, as an operator runs it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -10,18 +9,13 @@
 #include <set>
 #include <string>
 
+#include "cmake/test_support.h"
+
 namespace {
 
 std::string RunServer(const std::string& script, const std::string& options) {
     const std::string command = "printf '" + script + "' | ./trevik-server " + options + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return "";
-    std::string out;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-    ::pclose(pipe);
-    return out;
+    return test_support::CommandOutput(command);
 }
 
 std::set<std::string> ShippedNames() {

@@ -21,12 +21,12 @@ public:
     }
     // The recording module (or a variant: "without_BotRemoved") under a name.
     void AddRecording(const std::string& kind, const std::string& name, const std::string& variant = "full") {
-        Add(kind, host_test::TestLibs() / "modules" / ("recording_" + variant + ".so"), name);
+        Add(kind, test_support::TestLibs() / "modules" / ("recording_" + variant + ".so"), name);
     }
     // The staged module of a kind: "VoskDebug" gives voskdebug.so.
     void AddShipped(const std::string& kind) {
         std::string file = kind == "VoskDebug" ? "voskdebug.so" : "voskstat.so";
-        Add(kind, host_test::StagedGame() / "Trevik" / "dlls" / kind / file, file);
+        Add(kind, test_support::StagedGame() / "Trevik" / "dlls" / kind / file, file);
     }
     void AddText(const std::string& kind, const std::string& name, const std::string& text) {
         fs::create_directories(Kind(kind));
@@ -35,12 +35,7 @@ public:
     fs::path Kind(const std::string& kind) const { return Path() / "Trevik" / "dlls" / kind; }
 
     fs::path Log() const { return Path() / "modules.log"; }
-    std::vector<std::string> LogLines() const {
-        std::vector<std::string> lines;
-        std::ifstream in(Log());
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> LogLines() const { return test_support::ReadLines(Log()); }
     // The log lines that begin with `prefix`.
     std::vector<std::string> LogLines(const std::string& prefix) const {
         std::vector<std::string> found;

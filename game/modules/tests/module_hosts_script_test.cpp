@@ -1,8 +1,6 @@
 // The module hosts in the shipped server, run with a script: which libraries of the four
 // module folders are kept, the lines that say so, and who receives what.
-#include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 namespace {
 
 using module_test::fs::path;
+using test_support::Lines;
 
 class ModuleScript : public ::testing::Test {
 protected:
@@ -24,22 +23,9 @@ protected:
         std::ofstream(folder_.Path() / "script.txt", std::ios::binary) << script << "quit\n";
         const std::string command = "cd '" + folder_.Path().string() + "' && env TREVIK_TEST_MODULE_LOG='" +
                                     folder_.Log().string() + "' " + environment + " '" +
-                                    (host_test::StagedGame() / "trevik-server").string() +
+                                    (test_support::StagedGame() / "trevik-server").string() +
                                     "' --fast --no-listen --seed 7 +maxplayers 8 +map arena < script.txt 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return "";
-        std::string out;
-        char chunk[4096];
-        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-        ::pclose(pipe);
-        return out;
-    }
-
-    static std::vector<std::string> Lines(const std::string& text) {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
+        return test_support::CommandOutput(command);
     }
 
     module_test::ModuleFolder folder_;

@@ -3,10 +3,7 @@
 // the test's own. A recorder takes every signal line of every bot.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/bot/host_tests/host_game_folder.h"
 #include "game/bot/sensor_exports.h"
 #include "platform/engine/server/server.h"
 
@@ -22,18 +20,8 @@ namespace plenwick_test {
 
 namespace fs = std::filesystem;
 
-inline fs::path StagedGame() {
-    const char* game = std::getenv("TREVIK_GAME_DIR");
-    return game ? fs::path(game) : fs::path(TREVIK_TEST_GAME_DIR);
-}
-inline fs::path TestLibs() {
-    const char* libs = std::getenv("TREVIK_TESTLIBS");
-    return libs ? fs::path(libs) : fs::path(TREVIK_TEST_TESTLIBS);
-}
-inline fs::path SourceRoot() {
-    const char* root = std::getenv("TREVIK_SOURCE_ROOT");
-    return root ? fs::path(root) : fs::path(TREVIK_TEST_SOURCE_ROOT);
-}
+using test_support::SourceRoot;
+using test_support::StagedGame;
 
 // Where every signal line of the run goes: each line with its bot's player number.
 class SignalRecorder {
@@ -57,41 +45,15 @@ inline SignalRecorder& SignalRecorder::Instance() {
     return recorder;
 }
 
-// The game folder: the staged maps and data, the tests' game library, the staged plenwick.so
-// and inert.so.
-class GameFolder {
-public:
-    void Make() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("trevik_plenwick_") + std::to_string(::getpid()) + "_" + test->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        path_ = fs::temp_directory_path() / name;
-        fs::remove_all(path_);
-        const fs::path staged = StagedGame() / "Trevik";
-        const fs::path mindlets = path_ / "Trevik" / "dlls" / "behavior_dlls";
-        fs::create_directories(mindlets);
-        for (const auto& entry : fs::directory_iterator(staged))
-            if (entry.path().filename() != "dlls")
-                fs::create_symlink(entry.path(), path_ / "Trevik" / entry.path().filename());
-        fs::create_symlink(TestLibs() / "testing" / "Trevik.so", path_ / "Trevik" / "dlls" / "Trevik.so");
-        for (const char* file : {"plenwick.so", "inert.so"})
-            fs::copy_file(staged / "dlls" / "behavior_dlls" / file, mindlets / file);
-    }
-    void Remove() {
-        if (!path_.empty()) fs::remove_all(path_);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 // A test with its own game folder as the working folder and a server made on demand.
 class PlenwickGame : public ::testing::Test {
 protected:
+    // The game folder: the staged maps and data, the tests' game library, the staged
+    // plenwick.so and inert.so.
     void SetUp() override {
-        folder_.Make();
+        folder_.MakeWithoutMindlets("trevik_plenwick");
+        for (const char* file : {"plenwick.so", "inert.so"})
+            fs::copy_file(StagedGame() / "Trevik" / "dlls" / "behavior_dlls" / file, folder_.Mindlets() / file);
         previous_ = fs::current_path();
         fs::current_path(folder_.Path());
         g_pfnMindletSignalSink = SignalRecorder::Receive;
@@ -142,7 +104,7 @@ protected:
         return e && !e->free ? &e->v : nullptr;
     }
 
-    GameFolder folder_;
+    host_test::GameFolder folder_;
     fs::path previous_;
     std::unique_ptr<trevik::engine::Server> server_;
 };

@@ -23,12 +23,7 @@ namespace {
 
 using namespace plenwick_test;
 
-std::vector<std::string> ReadLines(const fs::path& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using test_support::ReadLines;
 
 // "Log: "name<3><red>" killed "name<5><blue>" with "357"" without the names, which come from a
 // shuffle seeded by the clock.

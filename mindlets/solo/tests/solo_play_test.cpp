@@ -1,8 +1,6 @@
 // Solo bots playing for real: the engine in this process with the shipped Trevik.so, solo.so
 // and plenwick.so and the shipped maps. Each game runs 10 game minutes in fast mode while the
 // test watches every frame where the bots go and which items vanish under them.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "abi/engine.h"
+#include "cmake/test_support.h"
 #include "platform/engine/server/server.h"
 
 namespace {
@@ -83,11 +82,8 @@ protected:
     // A game folder of the test's own with the staged files linked in, so that it can hold a
     // waypoint file of its own.
     void SetUp() override {
-        const char* game = std::getenv("TREVIK_GAME_DIR");
-        const fs::path staged = fs::path(game && *game ? game : TREVIK_TEST_GAME_DIR) / "Trevik";
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() / ("trevik_solo_play_" + std::to_string(::getpid()) + "_" + test->name());
-        fs::remove_all(folder_);
+        const fs::path staged = test_support::StagedGame() / "Trevik";
+        folder_ = test_support::FreshTestFolder("trevik_solo_play");
         fs::create_directories(folder_ / "Trevik");
         for (const auto& entry : fs::directory_iterator(staged))
             fs::create_symlink(entry.path(), folder_ / "Trevik" / entry.path().filename());

@@ -1,6 +1,5 @@
 // voskdebug.so in the shipped server: a bot running a Mindlet that prints signal lines, its
 // status window and the monitoring window, real windows of the OS layer in this process.
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,7 +22,7 @@ protected:
     void SetUp() override {
         folder_.Make();
         folder_.AddShipped("VoskDebug");
-        fs::copy_file(host_test::TestLibs() / "mindlet_frame_printer.so", folder_.Mindlets() / "printer.so");
+        fs::copy_file(test_support::TestLibs() / "mindlet_frame_printer.so", folder_.Mindlets() / "printer.so");
         windows_ = (folder_.Path() / "windows").string();
         setenv("TREVIK_WINDOWS_DIR", windows_.c_str(), 1);
     }
@@ -32,15 +31,9 @@ protected:
     std::string Run(const std::string& script) {
         std::ofstream(folder_.Path() / "script.txt", std::ios::binary) << script << "quit\n";
         const std::string command = "cd '" + folder_.Path().string() + "' && TREVIK_WINDOWS_DIR='" + windows_ +
-                                    "' '" + (host_test::StagedGame() / "trevik-server").string() +
+                                    "' '" + (test_support::StagedGame() / "trevik-server").string() +
                                     "' --fast --no-listen --seed 7 +maxplayers 8 +map arena < script.txt 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return "";
-        std::string out;
-        char chunk[4096];
-        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-        ::pclose(pipe);
-        return out;
+        return test_support::CommandOutput(command);
     }
     static std::unique_ptr<WindowThread> Open(const std::vector<std::string>& titles) {
         std::vector<std::unique_ptr<os::Window>> windows;

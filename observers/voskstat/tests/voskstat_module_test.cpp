@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "abi/vosk_stat.h"
+#include "cmake/test_support.h"
 #include "platform/os/library.h"
 #include "platform/os/tcp.h"
 #include "platform/os/tests/temp_folder.h"
@@ -24,10 +25,7 @@ namespace {
 namespace os = trevik::os;
 namespace tcp = trevik::os::tcp;
 
-std::string ModulePath() {
-    const char* game = std::getenv("TREVIK_GAME_DIR");
-    return std::string(game ? game : TREVIK_TEST_GAME_DIR) + "/Trevik/dlls/VoskStat/voskstat.so";
-}
+std::string ModulePath() { return (test_support::StagedGame() / "Trevik/dlls/VoskStat/voskstat.so").string(); }
 
 // The module, loaded and bound; released (and unloaded) at the end.
 class Module {

@@ -16,12 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "cmake/test_support.h"
+
 namespace statlog_test {
 
-inline std::filesystem::path StatlogProgram() {
-    const char* game = std::getenv("TREVIK_GAME_DIR");
-    return std::filesystem::path(game ? game : TREVIK_TEST_GAME_DIR) / "trevik-statlog";
-}
+inline std::filesystem::path StatlogProgram() { return test_support::StagedGame() / "trevik-statlog"; }
 
 class StatlogProcess {
 public:

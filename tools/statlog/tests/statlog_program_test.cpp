@@ -131,7 +131,7 @@ TEST(StatlogProgram, BadArgumentsAreRefused) {
 class GameProcess {
 public:
     GameProcess(const module_test::fs::path& folder, int statPort) {
-        const std::string server = (host_test::StagedGame() / "trevik-server").string();
+        const std::string server = (test_support::StagedGame() / "trevik-server").string();
         const std::string port = std::to_string(statPort);
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;

@@ -142,7 +142,7 @@ TEST_F(TournamentReport, AMapsEndWritesBothReportsOfTheTournamentSoFar) {
                    "weapon_world_kills = 0", "weapon_world_suicides = 1", "weapon_world_friendly = 0"},
                   1);
     const std::vector<std::string> blue = TeamBlock(2, "blue", "missing.so", {0, 0, 2, 0, 0}, {}, 0);
-    std::vector<std::string> lines = SplitLines(ReadFile(folder_ / "out" / "bot_tourney_final.txt"));
+    std::vector<std::string> lines = Lines(ReadFile(folder_ / "out" / "bot_tourney_final.txt"));
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(std::regex_match(lines.back(), std::regex("timestamp = .*"))) << lines.back();
     EXPECT_TRUE(std::regex_match(lines.back().substr(12), kTimestamp)) << lines.back();
@@ -156,7 +156,7 @@ TEST_F(TournamentReport, AMapsEndWritesBothReportsOfTheTournamentSoFar) {
     NewMap();
     P(ada_)->TakeDamage(world, world, 1000.0f, kDmgFall);
     EndMap();
-    lines = SplitLines(ReadFile(folder_ / "out" / "bot_tourney_final.txt"));
+    lines = Lines(ReadFile(folder_ / "out" / "bot_tourney_final.txt"));
     ASSERT_FALSE(lines.empty());
     lines.pop_back();
     std::vector<std::string> weapons;
@@ -176,7 +176,7 @@ TEST_F(TournamentReport, NamesStayTextOnThePage) {
                Page("&lt;i&gt;r&lt;/i&gt;", "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;.so",
                     "blue", "inert.so", false, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}));
     // The key-value report is plain text and keeps them as they are.
-    const std::vector<std::string> lines = SplitLines(ReadFile(folder_ / "out" / "bot_tourney_final.txt"));
+    const std::vector<std::string> lines = Lines(ReadFile(folder_ / "out" / "bot_tourney_final.txt"));
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[2], "team1name = <i>r</i>");
     EXPECT_EQ(lines[3], "team1dll = <script>alert('x')</script>&.so");
@@ -207,7 +207,7 @@ TEST_P(SettingsTest, TheFirstTwoLinesNameTheReport) {
         EXPECT_EQ(KeyValueReports(), std::vector<std::string>{});
     } else {
         EXPECT_EQ(KeyValueReports(), std::vector<std::string>{c.report});
-        EXPECT_EQ(SplitLines(ReadFile(folder_ / c.report)).at(2), "team1name = red");
+        EXPECT_EQ(Lines(ReadFile(folder_ / c.report)).at(2), "team1name = red");
     }
     // The page is written whatever became of the other report.
     EXPECT_TRUE(fs::is_regular_file(folder_ / "Trevik" / "tournament.html"));
@@ -278,7 +278,7 @@ TEST_F(TournamentReport, AReportThatCannotBeWrittenLosesNothing) {
     server_->ClearOutput();
     EndMap();
     EXPECT_EQ(ReportLines(server_->Output()), Repeat(3, "Dumped tournament info to file."));
-    const std::vector<std::string> lines = SplitLines(ReadFile(folder_ / "gone" / "bot_tourney_final.txt"));
+    const std::vector<std::string> lines = Lines(ReadFile(folder_ / "gone" / "bot_tourney_final.txt"));
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[0], "restart");
     EXPECT_EQ(lines[2], "team1name = red");

@@ -1,12 +1,8 @@
 // scripts/tournament.sh on a game folder of the test's own: the shipped server and game
 // library, and a Mindlet that fights, played to the frag limit.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -14,21 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path StagedGame() {
-    const char* game = std::getenv("TREVIK_GAME_DIR");
-    return game ? fs::path(game) : fs::path(TREVIK_TEST_GAME_DIR);
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::ReadFile;
 
 size_t CountLinesStarting(const std::string& text, const std::string& prefix) {
     size_t n = 0;
@@ -47,20 +34,15 @@ int Value(const std::string& report, const std::string& key) {
 class TournamentScript : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() /
-                  (std::string("trevik_tourney_script_") + std::to_string(::getpid()) + "_" + test->name());
-        fs::remove_all(folder_);
-        const fs::path staged = StagedGame();
+        folder_ = test_support::FreshTestFolder("trevik_tourney_script");
+        const fs::path staged = test_support::StagedGame();
         fs::create_directories(folder_ / "Trevik" / "dlls" / "behavior_dlls");
         fs::create_symlink(staged / "trevik-server", folder_ / "trevik-server");
         for (const char* item : {"maps", "bot_names.txt", "skill.cfg"})
             fs::create_symlink(staged / "Trevik" / item, folder_ / "Trevik" / item);
         fs::create_symlink(staged / "Trevik" / "dlls" / "Trevik.so", folder_ / "Trevik" / "dlls" / "Trevik.so");
         const fs::path mindlets = folder_ / "Trevik" / "dlls" / "behavior_dlls";
-        const char* libs = std::getenv("TREVIK_TESTLIBS");
-        fs::copy_file(fs::path(libs ? libs : TREVIK_TEST_TESTLIBS) / "mindlet_marksman.so",
-                      mindlets / "marksman.so");
+        fs::copy_file(test_support::TestLibs() / "mindlet_marksman.so", mindlets / "marksman.so");
         std::ofstream(mindlets / "not_a_library.so") << "text\n";
     }
     void TearDown() override { fs::remove_all(folder_); }
@@ -69,15 +51,11 @@ protected:
     // what it printed in out_.
     int Run(const std::string& settings, const std::string& args) {
         const std::string command = "env GAME_DIR='" + folder_.string() + "' SEED=3 " + settings + " '" +
-                                    TREVIK_TEST_SOURCE_ROOT + "/scripts/tournament.sh' " + args + " 2>&1";
-        out_.clear();
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return -1;
-        char chunk[4096];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out_.append(chunk, n);
-        const int status = ::pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                                    (test_support::SourceRoot() / "scripts" / "tournament.sh").string() + "' " +
+                                    args + " 2>&1";
+        int status = -1;
+        out_ = test_support::CommandOutput(command, &status);
+        return status;
     }
 
     fs::path folder_;

@@ -4,20 +4,18 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "game/bot/bot.h"
 #include "game/bot/bot_messages.h"
+#include "game/bot/tests/framework_server.h"
 #include "game/bot/tournament/tournament.h"
 #include "platform/engine/server/server.h"
 #include "platform/game/player.h"
@@ -29,30 +27,8 @@ using trevik::engine::LocalClient;
 using trevik::engine::Server;
 using trevik::engine::ServerOptions;
 
-inline fs::path StagedGame() {
-    const char* game = std::getenv("TREVIK_GAME_DIR");
-    return game ? fs::path(game) : fs::path(TREVIK_TEST_GAME_DIR);
-}
-
-inline fs::path TestLibs() {
-    const char* libs = std::getenv("TREVIK_TESTLIBS");
-    return libs ? fs::path(libs) : fs::path(TREVIK_TEST_TESTLIBS);
-}
-
-inline std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
+using test_support::Lines;
+using test_support::ReadFile;
 
 // One "DeathMsg" as names: the killer ("" for index 0), the victim, the weapon text.
 struct Notice {
@@ -68,18 +44,7 @@ struct Notice {
 class TournamentServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("trevik_tourney_") + std::to_string(::getpid()) + "_" +
-                           test->test_suite_name() + "_" + test->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        folder_ = fs::temp_directory_path() / name;
-        fs::remove_all(folder_);
-        fs::create_directories(folder_ / "Trevik" / "dlls");
-        fs::create_directory_symlink(StagedGame() / "Trevik" / "maps", folder_ / "Trevik" / "maps");
-        fs::create_symlink(TestLibs() / "testing" / "Trevik.so", folder_ / "Trevik" / "dlls" / "Trevik.so");
-        fs::create_directory_symlink(StagedGame() / "Trevik" / "dlls" / "behavior_dlls",
-                                     folder_ / "Trevik" / "dlls" / "behavior_dlls");
+        folder_ = trevik::testing::MakeFrameworkFolder("trevik_tourney");
         std::ofstream(folder_ / "Trevik" / "bot_names.txt") << "Ann\nBea\n";
         previous_ = fs::current_path();
         fs::current_path(folder_);   // the game library opens its files relative to here
