@@ -14,6 +14,7 @@
 #include "game/bot/bot.h"
 #include "game/bot/bot_messages.h"
 #include "game/bot/host_tests/host_game_folder.h"
+#include "game/bot/tests/framework_server.h"
 #include "platform/engine/server/server.h"
 #include "platform/game/weapons.h"
 
@@ -41,10 +42,7 @@ protected:
         folder_.Make();
         previous_ = fs::current_path();
         fs::current_path(folder_.Path());   // the libraries open their files relative to here
-        g_BotMessageQueue.Clear();
-        g_iPendingBots = 0;
-        g_iBotCounter = 0;
-        g_flLastBotAdd = 0.0;   // a fresh server in this process paces its adds anew
+        trevik::testing::ResetBotRuntime();   // a fresh server in this process paces its adds anew
         for (const char* name : kProbeVariables) unsetenv(name);
         ServerOptions options;
         options.fast = true;

@@ -10,7 +10,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,24 +26,9 @@ using trevik::engine::ServerOptions;
 
 namespace {
 
-struct Posted {
-    int target, sender;
-    std::string command, args;
-    bool operator==(const Posted& o) const {
-        return std::tie(target, sender, command, args) == std::tie(o.target, o.sender, o.command, o.args);
-    }
-};
-
-std::ostream& operator<<(std::ostream& os, const Posted& p) {
-    return os << "{" << p.target << ", " << p.sender << ", \"" << p.command << "\", \"" << p.args << "\"}";
-}
-
-std::vector<Posted> Queue() {
-    std::vector<Posted> out;
-    for (const auto& m : g_BotMessageQueue.Messages())
-        out.push_back({m->m_iTarget, m->m_iSender, m->m_szCommand, m->m_szArgs});
-    return out;
-}
+using trevik::testing::Posted;
+using trevik::testing::Queue;
+using trevik::testing::ResetBotRuntime;
 
 // A game folder of its own: the shipped maps and libraries, and this test's bot_names.txt.
 class BotServer : public ::testing::Test {
@@ -53,10 +37,7 @@ protected:
         folder_ = trevik::testing::MakeFrameworkFolder("trevik_bots");
         previous_ = fs::current_path();
         fs::current_path(folder_);   // the game library opens its files relative to here
-        g_BotMessageQueue.Clear();
-        g_iPendingBots = 0;
-        g_iBotCounter = 0;       // a fresh server in this same process starts counting anew
-        g_flLastBotAdd = 0.0;
+        ResetBotRuntime();   // a fresh server in this same process starts counting anew
         trevik::engine::FillEngineApi(&engine_);
     }
 
@@ -74,10 +55,7 @@ protected:
     // A server of its own (any earlier one of this test goes first) on the arena map.
     void Start(int maxPlayers = 8, const std::string& extra = "", int fps = 30) {
         server_.reset();
-        g_BotMessageQueue.Clear();
-        g_iPendingBots = 0;
-        g_iBotCounter = 0;
-        g_flLastBotAdd = 0.0;
+        ResetBotRuntime();
         ServerOptions options;
         options.fast = true;
         options.port = -1;

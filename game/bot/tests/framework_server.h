@@ -1,5 +1,6 @@
 // The real engine in this process on a game folder of the test's own (the shipped maps and
-// Mindlets, the tests' game library, a bot_names.txt), with human clients joining in process.
+// Mindlets, the tests' game library, a bot_names.txt), with human clients joining in process;
+// and what every test that runs such a server starts from.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,6 +41,15 @@ inline std::vector<Posted> Queue() {
     return out;
 }
 
+// The bot runtime as a fresh game library has it: no orders queued, no adds pending, bot
+// numbers and add pacing from the start. A server made anew in this same process needs it.
+inline void ResetBotRuntime() {
+    g_BotMessageQueue.Clear();
+    g_iPendingBots = 0;
+    g_iBotCounter = 0;
+    g_flLastBotAdd = 0.0;
+}
+
 // A game folder of the test's own: the staged maps and Mindlets linked in, and the game
 // library built for tests, which shows the bot runtime's message queue and counters.
 inline fs::path MakeFrameworkFolder(const std::string& prefix) {
@@ -71,10 +81,7 @@ protected:
     // A fresh server on the arena map.
     void Start(int maxPlayers = 8, const std::string& extra = "") {
         server_.reset();
-        g_BotMessageQueue.Clear();
-        g_iPendingBots = 0;
-        g_iBotCounter = 0;
-        g_flLastBotAdd = 0.0;
+        ResetBotRuntime();
         engine::ServerOptions options;
         options.fast = true;
         options.port = -1;

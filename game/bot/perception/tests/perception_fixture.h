@@ -14,6 +14,7 @@
 #include "game/bot/bot.h"
 #include "game/bot/bot_messages.h"
 #include "game/bot/host_tests/host_game_folder.h"
+#include "game/bot/tests/framework_server.h"
 #include "platform/engine/server/server.h"
 #include "platform/engine/server/server_impl.h"
 #include "platform/game/beam.h"
@@ -46,10 +47,7 @@ protected:
         folder_.Make();
         previous_ = fs::current_path();
         fs::current_path(folder_.Path());   // the game library opens its files relative to here
-        g_BotMessageQueue.Clear();
-        g_iPendingBots = 0;
-        g_iBotCounter = 0;
-        g_flLastBotAdd = 0.0;
+        trevik::testing::ResetBotRuntime();
         trevik::engine::FillEngineApi(&engine_);
     }
 
@@ -63,10 +61,7 @@ protected:
     void Stop() {
         g_pCurrentBot = nullptr;
         server_.reset();
-        g_BotMessageQueue.Clear();
-        g_iPendingBots = 0;
-        g_iBotCounter = 0;
-        g_flLastBotAdd = 0.0;
+        trevik::testing::ResetBotRuntime();
     }
 
     // A server on `map` after the settings lines, with `bots` bots standing still.

@@ -60,10 +60,7 @@ protected:
     Server& Start(const std::vector<std::string>& settings) {
         server_.reset();
         // A fresh server in this same process starts from no bots and no orders.
-        g_BotMessageQueue.Clear();
-        g_iPendingBots = 0;
-        g_iBotCounter = 0;
-        g_flLastBotAdd = 0.0;
+        trevik::testing::ResetBotRuntime();
         delete g_pTournament;   // nor from an earlier test's tournament
         g_pTournament = nullptr;
         ServerOptions o;
