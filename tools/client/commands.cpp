@@ -84,15 +84,7 @@ bool Client::Typed(const std::string& raw) {
         }
         return Send("cmd " + line);
     }
-    std::vector<std::string> w;
-    size_t i = 1;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') ++i;
-        size_t j = i;
-        while (j < line.size() && line[j] != ' ') ++j;
-        if (j > i) w.push_back(line.substr(i, j - i));
-        i = j;
-    }
+    const std::vector<std::string> w = engine::SplitBlanks(line.substr(1));   // after the '/'
     if (w.empty()) return true;
     auto number = [&](size_t k, double fallback, double* out) {
         if (k >= w.size()) {

@@ -18,19 +18,6 @@ namespace {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;   // kind, value
 
-std::vector<std::string> Words(const std::string& s) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && s[i] == ' ') ++i;
-        size_t j = i;
-        while (j < s.size() && s[j] != ' ') ++j;
-        if (j > i) out.push_back(s.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
 void Show(const char* prefix, const std::string& text) {
     std::string t = text;
     if (t.empty() || t.back() != '\n') t += '\n';
@@ -92,7 +79,7 @@ bool Client::Received(const std::string& line, int* exitStatus) {
     } else if (verb == "msg") {
         ShowMessage(rest);
     } else if (verb == "angles") {
-        std::vector<std::string> w = Words(rest);
+        std::vector<std::string> w = engine::SplitBlanks(rest);
         double p = 0, y = 0;
         bool ok = w.size() == 3 && engine::ParseDouble(w[0], &p) && engine::ParseDouble(w[1], &y) &&
                   std::isfinite(p) && std::isfinite(y);
@@ -127,7 +114,7 @@ bool Client::Received(const std::string& line, int* exitStatus) {
 }
 
 void Client::ReceivedState(const std::string& rest, const std::string& line) {
-    std::vector<std::string> w = Words(rest);
+    std::vector<std::string> w = engine::SplitBlanks(rest);
     double n[8] = {};
     bool ok = w.size() == 8;
     for (size_t i = 0; ok && i < 8; ++i) ok = engine::ParseDouble(w[i], &n[i]) && std::isfinite(n[i]);

@@ -74,6 +74,19 @@ bool UnescapeText(const std::string& text, std::string* out) {
     return true;
 }
 
+std::vector<std::string> SplitBlanks(const std::string& line) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ') ++j;
+        if (j > i) out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
 bool ParseDouble(const std::string& text, double* out) {
     std::string t = Trim(text);
     if (t.empty()) return false;

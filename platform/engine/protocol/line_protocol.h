@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace trevik::engine {
 
@@ -10,6 +11,9 @@ namespace trevik::engine {
 std::string EscapeText(const std::string& text);
 // Reverse of EscapeText; false for a broken escape.
 bool UnescapeText(const std::string& text, std::string* out);
+
+// The words of a line: the runs of characters between spaces (only ' ' separates).
+std::vector<std::string> SplitBlanks(const std::string& line);
 
 // Whole-string number parsing (leading/trailing blanks allowed).
 bool ParseDouble(const std::string& text, double* out);

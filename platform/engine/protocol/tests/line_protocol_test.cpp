@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/engine/protocol/line_protocol.h"
 
@@ -46,6 +47,22 @@ TEST(ParseNumbers, TheWholeTextIsANumberOrNothingIs) {
         }
         EXPECT_EQ(n, c.isInt ? static_cast<long>(c.value) : -7) << c.text;
     }
+}
+
+// Only spaces part words: a tab or a line end stays inside its word.
+TEST(SplitBlanks, WordsAreTheRunsBetweenSpaces) {
+    using Words = std::vector<std::string>;
+    const struct {
+        const char* line;
+        Words words;
+    } cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"move", {"move"}},
+        {"  10 -20.5   3  ", {"10", "-20.5", "3"}},
+        {"a\tb c\n", {"a\tb", "c\n"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitBlanks(c.line), c.words) << c.line;
 }
 
 }  // namespace
