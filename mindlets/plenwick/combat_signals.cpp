@@ -4,25 +4,13 @@
 #include <cstdlib>
 
 #include "mindlets/frame/signal_network.h"
+#include "mindlets/frame/weapon_numbers.h"
 #include "mindlets/plenwick/plenwick_behavior.h"
 
 using namespace signal_network;
+using namespace mindlet_weapons;
 
 namespace {
-
-// Weapon numbers.
-constexpr int kCrowbar = 1;
-constexpr int kHandgun = 2;
-constexpr int k357 = 3;
-constexpr int kAssaultRifle = 4;
-constexpr int kCrossbow = 6;
-constexpr int kShotgun = 7;
-constexpr int kRocket = 8;
-constexpr int kGauss = 9;
-constexpr int kEgon = 10;
-constexpr int kHornetgun = 11;
-constexpr int kGrenade = 12;
-constexpr int kSnark = 15;
 
 bool Possesses(const char* name, int weapon) { return Bool(name, BOTEXP_GetPossessesGun(weapon)); }
 bool HasAmmo(const char* name, int weapon) { return Bool(name, BOTEXP_PrimaryAmmoInStock(weapon) > 0); }

@@ -5,9 +5,11 @@
 #include <cstdlib>
 
 #include "mindlets/frame/signal_network.h"
+#include "mindlets/frame/weapon_numbers.h"
 #include "mindlets/plenwick/plenwick_behavior.h"
 
 using namespace signal_network;
+using namespace mindlet_weapons;
 
 namespace {
 
@@ -73,7 +75,7 @@ Move MoveRules(const PlenwickSignals& s, const CPlenwickBehavior& b) {
 int PitchRule(const PlenwickSignals& s, const CPlenwickBehavior& b) {
     const float enemyGain = std::fabs(s.enemyPitch) > 45.0f ? 100.0f : 50.0f;
     // Aim above a lobbed rifle grenade or a throw.
-    const float lob = (s.plenwickSecond && s.currentGun == 4) || s.weaponNadeOrSnark ? 500.0f : 0.0f;
+    const float lob = (s.plenwickSecond && s.currentGun == kAssaultRifle) || s.weaponNadeOrSnark ? 500.0f : 0.0f;
     const float levelGain = std::abs(s.botPitch) > 45 ? 40.0f : 25.0f;
     const float p = FirstTrue<float>(
         {
@@ -88,12 +90,12 @@ int PitchRule(const PlenwickSignals& s, const CPlenwickBehavior& b) {
 }
 
 bool ShootRule(const PlenwickSignals& s) {
-    const bool throwing = s.currentGun == 12 || s.currentGun == 15;
+    const bool throwing = s.currentGun == kGrenade || s.currentGun == kSnark;
     const bool teammateInLine = s.teammateExists && std::fabs(s.teammateYaw) <= 5.0f;
     const bool onTarget = std::fabs(s.enemyYaw) < 2.0f && std::fabs(s.enemyPitch) < 2.0f;
-    const bool loaded = s.currentGun == 1 || s.currentClip > 0;
-    const bool longGun = s.currentGun == 8 || s.currentGun == 10 || s.currentGun == 9 ||
-                         s.currentGun == 6 || s.currentGun == 4;
+    const bool loaded = s.currentGun == kCrowbar || s.currentClip > 0;
+    const bool longGun = s.currentGun == kRocket || s.currentGun == kEgon || s.currentGun == kGauss ||
+                         s.currentGun == kCrossbow || s.currentGun == kAssaultRifle;
     const bool inRange = s.enemyDistance < 1300 || longGun || s.leaderExists || s.isLeader || s.beingShot;
     const bool aimed = !throwing && !teammateInLine && !s.plenwickSecond && onTarget && loaded && inRange;
     return s.seeEnemy && (aimed || s.throwPulse);

@@ -4,25 +4,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "mindlets/frame/weapon_numbers.h"
 #include "mindlets/solo/solo_behavior.h"
 #include "mindlets/solo/solo_idioms.h"
 
 using namespace solo;
+using namespace mindlet_weapons;
 
 namespace {
-
-// Weapon numbers.
-constexpr int kCrowbar = 1;
-constexpr int kHandgun = 2;
-constexpr int k357 = 3;
-constexpr int kAssaultRifle = 4;
-constexpr int kCrossbow = 6;
-constexpr int kShotgun = 7;
-constexpr int kRocket = 8;
-constexpr int kGauss = 9;
-constexpr int kEgon = 10;
-constexpr int kHornetgun = 11;
-constexpr int kSnark = 15;
 
 bool Has(int weapon) { return BOTEXP_GetPossessesGun(weapon) != 0; }
 int Stock(int weapon) { return BOTEXP_PrimaryAmmoInStock(weapon); }

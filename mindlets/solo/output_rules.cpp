@@ -2,10 +2,12 @@
 // A positive rotate turns left; the yaw signals are positive to the right.
 #include <cmath>
 
+#include "mindlets/frame/weapon_numbers.h"
 #include "mindlets/solo/solo_behavior.h"
 #include "mindlets/solo/solo_idioms.h"
 
 using namespace solo;
+using namespace mindlet_weapons;
 
 namespace {
 
@@ -17,10 +19,10 @@ int AimTurn(float yaw, int aiming) {
 
 int ClosingSpeed(const SoloSignals& s) {
     const int d = s.distanceToTarget, gun = s.currentGun;
-    if (gun == 1) return d < 60 ? 1 : 2;
-    if (d < 200 && gun > 7) return 1;
-    if (d > 200 && gun > 7) return 0;
-    if (d > 500 && gun >= 2) return 0;
+    if (gun == kCrowbar) return d < 60 ? 1 : 2;
+    if (d < 200 && gun > kShotgun) return 1;
+    if (d > 200 && gun > kShotgun) return 0;
+    if (d > 500 && gun >= kHandgun) return 0;
     return s.safeMoveSpeed;
 }
 
@@ -32,7 +34,7 @@ int Dodge(const SoloSignals& s) {
 
 bool Trigger(const SoloSignals& s) {
     if (s.secondFire) return false;
-    if (s.currentGun == 1 && s.distanceToTarget < 200) return true;
+    if (s.currentGun == kCrowbar && s.distanceToTarget < 200) return true;
     if (s.reload) return false;
     return std::fabs(s.yaw) < 1.0f;
 }
