@@ -25,6 +25,16 @@ void RestoreViewer(CBasePlayer* viewer) {
     g_engine->LinkEntity(viewer->edict());
 }
 
+bool PressedAfterRelease(int buttons, int button, unsigned char& released) {
+    if (!(buttons & button)) {
+        released = 1;
+        return false;
+    }
+    if (!released) return false;
+    released = 0;
+    return true;
+}
+
 int ChoosePlayerNumber(int k, bool next) {
     int beyond = 0, wrap = 0;
     for (int i = 1; i <= MaxClients(); ++i) {

@@ -1,4 +1,5 @@
-// What both cameras do to their viewer and how they choose a player to go to.
+// What both cameras do to their viewer, how they read its attack buttons and how they
+// choose a player to go to.
 #pragma once
 
 class CBasePlayer;
@@ -13,6 +14,10 @@ bool StillPlayerAt(int number, const CBasePlayer* player);
 void HideViewer(CBasePlayer* viewer);
 // Its own view, visible, solid and damageable, its displays back, its controls free.
 void RestoreViewer(CBasePlayer* viewer);
+
+// True when `button` is down in `buttons` and was seen up since the last true answer, which
+// `released` remembers: one step per press, however long it is held.
+bool PressedAfterRelease(int buttons, int button, unsigned char& released);
 
 // The next (or previous) player number after k that is alive and watches through no chase
 // camera, wrapping around; k itself when none is.

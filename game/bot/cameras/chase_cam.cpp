@@ -96,18 +96,8 @@ void CChaseCam::IdleThink() {
     viewer->viewAngles.z = 0.0f;
     viewer->angles.z = 0.0f;
 
-    if (!(viewer->buttons & kInAttack)) {
-        m_bAttackReleased = 1;
-    } else if (m_bAttackReleased) {
-        NextTarget();
-        m_bAttackReleased = 0;
-    }
-    if (!(viewer->buttons & kInAttack2)) {
-        m_bAttack2Released = 1;
-    } else if (m_bAttack2Released) {
-        PrevTarget();
-        m_bAttack2Released = 0;
-    }
+    if (PressedAfterRelease(viewer->buttons, kInAttack, m_bAttackReleased)) NextTarget();
+    if (PressedAfterRelease(viewer->buttons, kInAttack2, m_bAttack2Released)) PrevTarget();
 
     if (m_pTarget->pev->takeDamage == static_cast<float>(kDamageNo)) {
         Stop();

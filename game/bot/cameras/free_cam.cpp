@@ -78,18 +78,8 @@ void CFreeCam::IdleThink() {
         return;
     }
     const EntVars* viewer = m_pViewer->pev;
-    if (!(viewer->buttons & kInAttack)) {
-        m_bAttackReleased = 1;
-    } else if (m_bAttackReleased) {
-        NextPlayer();
-        m_bAttackReleased = 0;
-    }
-    if (!(viewer->buttons & kInAttack2)) {
-        m_bAttack2Released = 1;
-    } else if (m_bAttack2Released) {
-        PrevPlayer();
-        m_bAttack2Released = 0;
-    }
+    if (PressedAfterRelease(viewer->buttons, kInAttack, m_bAttackReleased)) NextPlayer();
+    if (PressedAfterRelease(viewer->buttons, kInAttack2, m_bAttack2Released)) PrevPlayer();
     if (viewer->takeDamage != static_cast<float>(kDamageNo)) {
         Stop();
         return;
