@@ -61,16 +61,7 @@ CVoskControlHost::~CVoskControlHost() {
 }
 
 void CVoskControlHost::LoadModule(const char* fileName) {
-    char path[kModulePathChars + 1];
-    ModuleFilePath(kControlKind, fileName, path);
-    auto* module = new CVoskControlModule;
-    if (!module->Load(path)) {
-        PrintModuleNotLoaded(kControlKind, path);
-        delete module;
-        return;
-    }
-    m_Modules.push_back(module);
-    PrintModuleLoaded(kControlKind, path);
+    LoadModuleFile(kControlKind, fileName, m_Modules);
 }
 
 void CVoskControlHost::ListenForCommands() {

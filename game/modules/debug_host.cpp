@@ -55,16 +55,7 @@ CVoskDebugHost::~CVoskDebugHost() {
 }
 
 void CVoskDebugHost::LoadModule(const char* fileName) {
-    char path[kModulePathChars + 1];
-    ModuleFilePath(kDebugKind, fileName, path);
-    auto* module = new CVoskDebugModule;
-    if (!module->Load(path)) {
-        PrintModuleNotLoaded(kDebugKind, path);
-        delete module;
-        return;
-    }
-    m_Modules.push_back(module);
-    PrintModuleLoaded(kDebugKind, path);
+    LoadModuleFile(kDebugKind, fileName, m_Modules);
 }
 
 void CVoskDebugHost::Reset() {

@@ -1,6 +1,8 @@
-// What the four module hosts share: the folder scan and the binding of a module's exports,
-// with the lines that report each library found.
+// What the four module hosts share: the folder scan, the binding of a module's exports and the
+// keeping of the modules that load, with the lines that report each library found.
 #pragma once
+
+#include <vector>
 
 #include "platform/os/library.h"
 
@@ -35,3 +37,19 @@ bool LoadModuleExports(const ModuleKind& kind, const char* path, trevik::os::Lib
 // The kind's report lines, through the channel every report of the framework takes.
 void PrintModuleLoaded(const ModuleKind& kind, const char* path);
 void PrintModuleNotLoaded(const ModuleKind& kind, const char* path);
+
+// A host's load of one file of its kind's folder: a new Module loads it and is kept, with the
+// loaded line, or is dropped again with the not-loaded line.
+template <class Module>
+void LoadModuleFile(const ModuleKind& kind, const char* fileName, std::vector<Module*>& modules) {
+    char path[kModulePathChars + 1];
+    ModuleFilePath(kind, fileName, path);
+    auto* module = new Module;
+    if (!module->Load(path)) {
+        PrintModuleNotLoaded(kind, path);
+        delete module;
+        return;
+    }
+    modules.push_back(module);
+    PrintModuleLoaded(kind, path);
+}

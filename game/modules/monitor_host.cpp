@@ -44,16 +44,7 @@ CVoskMonitorHost::~CVoskMonitorHost() {
 }
 
 void CVoskMonitorHost::LoadModule(const char* fileName) {
-    char path[kModulePathChars + 1];
-    ModuleFilePath(kMonitorKind, fileName, path);
-    auto* module = new CVoskMonitorModule;
-    if (!module->Load(path)) {
-        PrintModuleNotLoaded(kMonitorKind, path);
-        delete module;
-        return;
-    }
-    m_Modules.push_back(module);
-    PrintModuleLoaded(kMonitorKind, path);
+    LoadModuleFile(kMonitorKind, fileName, m_Modules);
 }
 
 void CVoskMonitorHost::PlayerUpdate(int player, int x, int y, int z, int health, float yaw,

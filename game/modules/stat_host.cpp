@@ -83,16 +83,7 @@ CVoskStatHost::~CVoskStatHost() {
 }
 
 void CVoskStatHost::LoadModule(const char* fileName) {
-    char path[kModulePathChars + 1];
-    ModuleFilePath(kStatKind, fileName, path);
-    auto* module = new CVoskStatModule;
-    if (!module->Load(path)) {
-        PrintModuleNotLoaded(kStatKind, path);
-        delete module;
-        return;
-    }
-    m_Modules.push_back(module);
-    PrintModuleLoaded(kStatKind, path);
+    LoadModuleFile(kStatKind, fileName, m_Modules);
 }
 
 // Fan-out: every module in load order, each call finished before the next starts.
