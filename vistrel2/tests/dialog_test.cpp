@@ -24,26 +24,13 @@
 #include "platform/os/tests/temp_folder.h"
 #include "platform/os/winmsg.h"
 #include "vistrel2/status_window.h"
+#include "vistrel2/tests/offscreen_qt.h"
 
 extern char** environ;
 
 namespace {
 
-class QtEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "vistrel2_dialog_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-private:
-    QApplication* app_ = nullptr;
-};
-const auto* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const kQt = testing::AddGlobalTestEnvironment(new OffscreenQt("vistrel2_dialog_tests"));
 
 // Processes events until `done` holds or five seconds pass.
 bool WaitUntil(const std::function<bool()>& done) {

@@ -25,26 +25,13 @@
 #include "cmake/test_support.h"
 #include "platform/os/winmsg.h"
 #include "vistrel2/status_window.h"
+#include "vistrel2/tests/offscreen_qt.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class QtEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "vistrel2_game_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-private:
-    QApplication* app_ = nullptr;
-};
-const auto* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const kQt = testing::AddGlobalTestEnvironment(new OffscreenQt("vistrel2_game_tests"));
 
 // Signals of a bot on the move: its view turns, the space ahead changes, it looks for items.
 const char* const kDisplayed[kDisplayRows] = {"bot-yaw", "front-center-distance", "left-side-distance",
