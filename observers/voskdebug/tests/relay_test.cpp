@@ -41,16 +41,6 @@ protected:
         unsetenv("TREVIK_WINDOWS_DIR");
     }
 
-    // Windows with these titles, on a thread of their own.
-    static std::unique_ptr<WindowThread> Open(const std::vector<std::string>& titles) {
-        std::vector<std::unique_ptr<os::Window>> windows;
-        for (const std::string& title : titles) {
-            std::string error;
-            windows.push_back(os::Window::Open(title, &error));
-            EXPECT_NE(windows.back(), nullptr) << error;
-        }
-        return std::make_unique<WindowThread>(std::move(windows));
-    }
     static std::vector<std::string> Lines(const std::vector<Seen>& seen, const std::string& window) {
         std::vector<std::string> lines;
         for (const Seen& s : seen) {
@@ -87,7 +77,7 @@ TEST_F(Relay, LookupsPauseTenSecondsAfterAWindowIsNotFound) {
     voskdebug::DebugMessage(3, "b");
     EXPECT_EQ(NextLookup(3), 1010u) << "looked up again within the pause";
 
-    auto window = Open({"Vistrel - Bot 3"});
+    auto window = WindowThread::Open({"Vistrel - Bot 3"});
     g_now = 1009;
     voskdebug::DebugMessage(3, "c");
     g_now = 1010;
@@ -101,7 +91,7 @@ TEST_F(Relay, LookupsPauseTenSecondsAfterAWindowIsNotFound) {
     voskdebug::DebugMessage(3, "f");
     EXPECT_EQ(voskdebug::g_hStatusWindow[2], 0);
     EXPECT_EQ(NextLookup(3), 1021u);
-    window = Open({"Vistrel - Bot 3"});   // opened again
+    window = WindowThread::Open({"Vistrel - Bot 3"});   // opened again
     g_now = 1020;
     voskdebug::DebugMessage(3, "g");
     g_now = 1021;
@@ -116,7 +106,7 @@ TEST_F(Relay, LookupsPauseTenSecondsAfterAWindowIsNotFound) {
 // The monitoring window hears of a bot's first line, again after BotRemoved or a fresh load,
 // and of every reset, which announces no one anew.
 TEST_F(Relay, MonitoringWindowIsToldOfNewBotsAndResets) {
-    auto windows = Open({"Wardick", "Vistrel - Bot 3"});
+    auto windows = WindowThread::Open({"Wardick", "Vistrel - Bot 3"});
     voskdebug::Reset();
     voskdebug::DebugMessage(3, "x");
     voskdebug::DebugMessage(3, "y");
@@ -137,7 +127,7 @@ TEST_F(Relay, MonitoringWindowIsToldOfNewBotsAndResets) {
 
 // Only player numbers a status window can have are taken; the rest are ignored.
 TEST_F(Relay, NumbersOutsideOneToThirtyTwoAreIgnored) {
-    auto windows = Open({"Wardick"});
+    auto windows = WindowThread::Open({"Wardick"});
     for (int player : {0, -1, 33, INT_MIN, INT_MAX}) {
         voskdebug::DebugMessage(player, "x");
         voskdebug::BotRemoved(player);

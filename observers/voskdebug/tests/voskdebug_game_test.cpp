@@ -35,15 +35,6 @@ protected:
                                     "' --fast --no-listen --seed 7 +maxplayers 8 +map arena < script.txt 2>&1";
         return test_support::CommandOutput(command);
     }
-    static std::unique_ptr<WindowThread> Open(const std::vector<std::string>& titles) {
-        std::vector<std::unique_ptr<os::Window>> windows;
-        for (const std::string& title : titles) {
-            std::string error;
-            windows.push_back(os::Window::Open(title, &error));
-            EXPECT_NE(windows.back(), nullptr) << error;
-        }
-        return std::make_unique<WindowThread>(std::move(windows));
-    }
 
     module_test::ModuleFolder folder_;
     std::string windows_;
@@ -52,7 +43,7 @@ protected:
 // Bot 1's window gets every line of bot 1 as it was printed, with its NUL, and nothing of
 // bot 2, whose window is not open; the monitoring window hears of the reset, then of each bot.
 TEST_F(VoskDebugGame, BotWindowReceivesItsSignalLines) {
-    auto windows = Open({"Wardick", "Vistrel - Bot 1"});
+    auto windows = WindowThread::Open({"Wardick", "Vistrel - Bot 1"});
     const std::string out = Run("bot add 2\nadvance 1\nbot all dll printer.so\nadvance 0.5\n");
     ASSERT_NE(out.find("VoskDebug: Loaded module \"Trevik/dlls/VoskDebug/voskdebug.so\""), std::string::npos) << out;
     windows->Stop();

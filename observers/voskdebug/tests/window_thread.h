@@ -2,9 +2,6 @@
 // message is recorded (window title and what came) and answered with 1.
 #pragma once
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -12,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/os/tests/window_thread.h"
 #include "platform/os/winmsg.h"
 
 namespace window_test {
@@ -26,21 +26,25 @@ struct Seen {
 
 class WindowThread {
 public:
-    explicit WindowThread(std::vector<std::unique_ptr<trevik::os::Window>> windows) : windows_(std::move(windows)) {
-        if (pipe(stop_) != 0) stop_[0] = stop_[1] = -1;
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~WindowThread() { Stop(); }
-    void Stop() {
-        if (!thread_.joinable()) return;
-        char byte = 0;
-        if (write(stop_[1], &byte, 1) != 1) {
+    explicit WindowThread(std::vector<std::unique_ptr<trevik::os::Window>> windows)
+        : thread_(std::move(windows), [this](size_t, const trevik::os::Window& to, const trevik::os::WindowMessage& m) {
+              std::lock_guard<std::mutex> hold(mutex_);
+              const bool copy = m.message == trevik::os::kWmCopyData;
+              seen_.push_back({to.Title(), m.message, copy ? m.dwData : m.wParam, m.lParam, m.data});
+              return int32_t{1};
+          }) {}
+    // Windows with these titles, on a thread of their own.
+    static std::unique_ptr<WindowThread> Open(const std::vector<std::string>& titles) {
+        std::vector<std::unique_ptr<trevik::os::Window>> windows;
+        for (const std::string& title : titles) {
+            std::string error;
+            windows.push_back(trevik::os::Window::Open(title, &error));
+            EXPECT_NE(windows.back(), nullptr) << error;
         }
-        thread_.join();
-        close(stop_[0]);
-        close(stop_[1]);
-        windows_.clear();
+        return std::make_unique<WindowThread>(std::move(windows));
     }
+
+    void Stop() { thread_.Stop(); }
     std::vector<Seen> Taken() {
         std::lock_guard<std::mutex> hold(mutex_);
         return seen_;
@@ -58,30 +62,9 @@ public:
     }
 
 private:
-    void Run() {
-        for (;;) {
-            std::vector<pollfd> fds;
-            for (auto& window : windows_) fds.push_back({window->Fd(), POLLIN, 0});
-            fds.push_back({stop_[0], POLLIN, 0});
-            if (poll(fds.data(), fds.size(), -1) < 0) continue;
-            if (fds.back().revents) return;
-            for (auto& window : windows_) {
-                const std::string title = window->Title();
-                window->Dispatch([&](const trevik::os::WindowMessage& m) {
-                    std::lock_guard<std::mutex> hold(mutex_);
-                    const bool copy = m.message == trevik::os::kWmCopyData;
-                    seen_.push_back({title, m.message, copy ? m.dwData : m.wParam, m.lParam, m.data});
-                    return int32_t{1};
-                });
-            }
-        }
-    }
-
-    std::vector<std::unique_ptr<trevik::os::Window>> windows_;
-    int stop_[2] = {-1, -1};
-    std::thread thread_;
     std::mutex mutex_;
     std::vector<Seen> seen_;
+    DispatchThread thread_;   // last: it stops before what its handler uses goes
 };
 
 }  // namespace window_test

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/os/tests/temp_folder.h"
+#include "platform/os/tests/window_thread.h"
 
 namespace {
 
@@ -30,55 +31,31 @@ std::string Describe(const WindowMessage& m) {
          std::to_string(m.lParam);
 }
 
-// Dispatches a set of windows on their own thread, as another process would.
+// Dispatches a set of windows on their own thread, as another process would, and records
+// what came to each.
 class WindowThread {
  public:
   using Handler = std::function<int32_t(size_t window, const WindowMessage&)>;
   WindowThread(std::vector<std::unique_ptr<Window>> windows, Handler handler)
-      : windows_(std::move(windows)), handler_(std::move(handler)) {
-    if (pipe(stop_) != 0) ADD_FAILURE() << "pipe";
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~WindowThread() { Stop(); }
-  void Stop() {
-    if (!thread_.joinable()) return;
-    char byte = 0;
-    if (write(stop_[1], &byte, 1) != 1) ADD_FAILURE() << "stop";
-    thread_.join();
-    close(stop_[0]);
-    close(stop_[1]);
-    windows_.clear();
-  }
+      : handler_(std::move(handler)),
+        thread_(std::move(windows), [this](size_t i, const Window& to, const WindowMessage& m) {
+          {
+            std::lock_guard<std::mutex> hold(mutex_);
+            seen_.push_back(to.Title() + ": " + Describe(m));
+          }
+          return handler_(i, m);
+        }) {}
+  void Stop() { thread_.Stop(); }
   std::vector<std::string> Seen() {
     std::lock_guard<std::mutex> hold(mutex_);
     return seen_;
   }
 
  private:
-  void Run() {
-    for (;;) {
-      std::vector<pollfd> fds;
-      for (auto& window : windows_) fds.push_back({window->Fd(), POLLIN, 0});
-      fds.push_back({stop_[0], POLLIN, 0});
-      if (poll(fds.data(), fds.size(), -1) < 0) continue;
-      if (fds.back().revents) return;
-      for (size_t i = 0; i < windows_.size(); ++i) {
-        windows_[i]->Dispatch([&](const WindowMessage& m) {
-          {
-            std::lock_guard<std::mutex> hold(mutex_);
-            seen_.push_back(windows_[i]->Title() + ": " + Describe(m));
-          }
-          return handler_(i, m);
-        });
-      }
-    }
-  }
-  std::vector<std::unique_ptr<Window>> windows_;
   Handler handler_;
-  int stop_[2] = {-1, -1};
-  std::thread thread_;
   std::mutex mutex_;
   std::vector<std::string> seen_;
+  window_test::DispatchThread thread_;   // last: it stops before what its handler uses goes
 };
 
 class OsWindow : public ::testing::Test {
