@@ -70,6 +70,25 @@ function(trevik_add_test target)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# Tests that read the staged maps and mod files (and need the further targets named after
+# ALSO, such as the game library): those are made in folders added after most tests', so each
+# dependency is added once every folder is in.
+function(trevik_test_uses_staged_game)
+  cmake_parse_arguments(S "" "" "ALSO" ${ARGN})
+  foreach(test ${S_UNPARSED_ARGUMENTS})
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
+      CALL trevik_depend_on_existing [[${test}]] trevik_mod_files trevik_mod_maps ${S_ALSO})")
+  endforeach()
+endfunction()
+
+function(trevik_depend_on_existing test)
+  foreach(target ${ARGN})
+    if(TARGET ${target})
+      add_dependencies(${test} ${target})
+    endif()
+  endforeach()
+endfunction()
+
 # Mindlets must really unload when their last user releases them.
 function(trevik_mindlet_options target)
   target_compile_options(${target} PRIVATE -fno-gnu-unique)
