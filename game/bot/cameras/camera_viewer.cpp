@@ -25,6 +25,16 @@ void RestoreViewer(CBasePlayer* viewer) {
     g_engine->LinkEntity(viewer->edict());
 }
 
+void ShowThroughCamera(CBaseEntity* camera, CBasePlayer* viewer) {
+    camera->pev->fixAngle = 1;
+    g_engine->SetView(viewer->edict(), camera->edict());
+    camera->SetModel(kCameraModel);
+    camera->pev->moveType = kMoveFly;
+    camera->pev->solid = kSolidNot;
+    camera->pev->takeDamage = kDamageNo;
+    camera->pev->renderAmount = 0.0f;
+}
+
 bool PressedAfterRelease(int buttons, int button, unsigned char& released) {
     if (!(buttons & button)) {
         released = 1;

@@ -1,7 +1,8 @@
-// What both cameras do to their viewer, how they read its attack buttons and how they
-// choose a player to go to.
+// What both cameras do to their viewer and to their own entity, how they read its attack
+// buttons and how they choose a player to go to.
 #pragma once
 
+class CBaseEntity;
 class CBasePlayer;
 
 inline constexpr char kCameraModel[] = "models/mechgibs.mdl";
@@ -14,6 +15,8 @@ bool StillPlayerAt(int number, const CBasePlayer* player);
 void HideViewer(CBasePlayer* viewer);
 // Its own view, visible, solid and damageable, its displays back, its controls free.
 void RestoreViewer(CBasePlayer* viewer);
+// The viewer sees through the camera, an invisible flying model that nothing touches or hurts.
+void ShowThroughCamera(CBaseEntity* camera, CBasePlayer* viewer);
 
 // True when `button` is down in `buttons` and was seen up since the last true answer, which
 // `released` remembers: one step per press, however long it is held.

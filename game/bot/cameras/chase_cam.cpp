@@ -62,13 +62,7 @@ void CChaseCam::OnSpawn() {
                                     m_pTarget->pev->viewAngles.y + m_pViewer->pev->viewAngles.y);
     const Vec3 eye = PlaceAt(orbit);
     pev->angles.y = VectorToAngles(eye - pev->origin).y;
-    pev->fixAngle = 1;
-    g_engine->SetView(m_pViewer->edict(), edict());
-    SetModel(kCameraModel);
-    pev->moveType = kMoveFly;
-    pev->solid = kSolidNot;
-    pev->takeDamage = kDamageNo;
-    pev->renderAmount = 0.0f;
+    ShowThroughCamera(this, m_pViewer);
     m_pViewer->EnableControl(true);
     ClearTouch();
     SetThink(&CChaseCam::IdleThink);

@@ -53,13 +53,7 @@ void CFreeCam::OnSpawn() {
     pev->className = g_engine->AllocString("entity_freecam");
     SetOrigin(m_pViewer->pev->origin);
     pev->angles.y = m_pViewer->pev->viewAngles.y;
-    pev->fixAngle = 1;
-    g_engine->SetView(m_pViewer->edict(), edict());
-    SetModel(kCameraModel);
-    pev->moveType = kMoveFly;
-    pev->solid = kSolidNot;
-    pev->takeDamage = kDamageNo;
-    pev->renderAmount = 0.0f;
+    ShowThroughCamera(this, m_pViewer);
     pev->gravity = 0.0f;
     m_pViewer->pev->gravity = 0.0f;
     m_pViewer->EnableControl(true);
