@@ -1,7 +1,5 @@
 #include "game/bot/bot_names.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +7,7 @@
 #include <utility>
 
 #include "game/bot/utilities.h"
+#include "platform/os/files.h"
 #include "platform/os/msgbox.h"
 
 std::vector<BotName> g_BotNames;
@@ -54,14 +53,9 @@ void ShuffleBotNames(std::vector<BotName>& names, int (*draw)()) {
 }
 
 bool ReadBotNameFile(const char* path, std::vector<BotName>& out, bool* cut) {
-    // Without blocking, so that a FIFO is turned away instead of waiting for a writer.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A FIFO is turned away instead of waiting for a writer.
+    const int fd = trevik::os::OpenRegularFile(path);
     if (fd < 0) return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return false;
-    }
     // One byte past the limit shows whether the file goes on.
     std::string text(kBotNameFileMaxBytes + 1, '\0');
     size_t have = 0;

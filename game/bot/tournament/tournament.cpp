@@ -1,10 +1,6 @@
 // The tournament's bookkeeping and its settings file.
 #include "game/bot/tournament/tournament.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +9,7 @@
 #include "platform/game/gamerules.h"
 #include "platform/game/cbase.h"
 #include "platform/game/util.h"
+#include "platform/os/files.h"
 
 CTournament* g_pTournament = nullptr;
 
@@ -33,21 +30,6 @@ void StandardOutput(const char* text) {
         g_engine->ServerPrint(text);
     else
         std::fputs(text, stdout);
-}
-
-// Only a regular file is read: a folder or a FIFO of that name would never give lines (or
-// would wait for a writer) and holds up the frame.
-std::FILE* OpenRegularFile(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return nullptr;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    std::FILE* file = fdopen(fd, "r");
-    if (!file) close(fd);
-    return file;
 }
 
 // One line up to its line end (dropped, with a carriage return before it); at most `limit`
@@ -159,7 +141,7 @@ void CTournament::TallyWeapon(const char* name, const char* weapon, int kind) {
 void CTournament::LoadSettings() {
     char path[64];
     MakeModPath(path, "tournament.txt");
-    std::FILE* file = OpenRegularFile(path);
+    std::FILE* file = trevik::os::OpenRegularFileStream(path);   // a regular file only
     if (!file) {
         StandardOutput("Could not open tournament.txt\n");
         PrintToAll("Could not open tournament.txt\n");

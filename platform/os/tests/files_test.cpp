@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -11,6 +12,8 @@ namespace {
 
 using trevik::os::DropCarriageReturn;
 using trevik::os::FindFiles;
+using trevik::os::OpenRegularFile;
+using trevik::os::OpenRegularFileStream;
 using Names = std::vector<std::string>;
 
 TEST(OsFiles, FindFilesSortedAndMatched) {
@@ -62,6 +65,33 @@ TEST(OsFiles, DropCarriageReturn) {
     std::string line = c.in;
     DropCarriageReturn(line);
     EXPECT_EQ(line, c.out) << "input of " << c.in.size() << " bytes";
+  }
+}
+
+// Only a regular file opens; a FIFO is turned away at once instead of waiting for a writer.
+TEST(OsFiles, OpenRegularFileOpensOnlyRegularFiles) {
+  TempFolder folder;
+  std::ofstream(folder / "file") << "line\n";
+  mkdir((folder / "dir").c_str(), 0700);
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+  symlink((folder / "file").c_str(), (folder / "link").c_str());
+  const struct {
+    const char* name;
+    bool opens;
+  } cases[] = {{"file", true}, {"link", true}, {"dir", false}, {"fifo", false}, {"missing", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = OpenRegularFile((folder / c.name).c_str());
+    EXPECT_EQ(fd >= 0, c.opens);
+    if (fd >= 0) close(fd);
+    std::FILE* file = OpenRegularFileStream((folder / c.name).c_str());
+    EXPECT_EQ(file != nullptr, c.opens);
+    if (file) {
+      char line[16] = {};
+      EXPECT_NE(std::fgets(line, sizeof line, file), nullptr);
+      EXPECT_STREQ(line, "line\n");
+      std::fclose(file);
+    }
   }
 }
 
