@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cmake/test_support.h"
 #include "platform/os/library.h"
 
 class GameFolderTest : public ::testing::Test {
@@ -30,17 +31,11 @@ protected:
         std::filesystem::remove_all(folder_, ignored);
     }
 
-    // The build's folders: from the environment, else from where this build put them.
-    static std::string Env(const char* name, const char* built) {
-        const char* value = std::getenv(name);
-        return value && *value ? value : built;
-    }
     static std::string TestLib(const std::string& name) {
-        return Env("TREVIK_TESTLIBS", MINDLET_TEST_TESTLIBS) + "/" + name + ".so";
+        return (test_support::TestLibs() / (name + ".so")).string();
     }
     static std::string Mindlet(const std::string& name) {
-        return Env("TREVIK_GAME_DIR", MINDLET_TEST_GAME_DIR) + "/Trevik/dlls/behavior_dlls/" +
-               name + ".so";
+        return (test_support::StagedGame() / "Trevik/dlls/behavior_dlls" / (name + ".so")).string();
     }
 
     // Copies testlibs/<fake>.so to Trevik/dlls/Trevik.so here and, unless told not to, loads
