@@ -331,27 +331,52 @@ struct Collision::Impl {
         Edict* e;
         Kind kind;
         bool brush;                // stops by the boxes below rather than by `bounds`
+        bool brushSolid = false;   // linked with solid kSolidBsp
         std::vector<Aabb> parts;   // absolute brush boxes
-        int blocker = -1;          // its place in blockerBounds, -1 for an entry that stops nothing
+        int blocker = -1;          // its place among the blockers, -1 for an entry that stops nothing
     };
     std::vector<Entry> entries;
-    // The bounds of the entries that can stop a trace, with the index of each entry: traces
-    // walk this small array, not the entries.
-    std::vector<Aabb> blockerBounds;
+    // The entries that can stop a trace, in places 0, 1, ...: their bounds four to a group,
+    // side by side so that one test covers four, and the index of each entry. Traces walk
+    // these, not the entries. Lanes past the last place hold a box nothing overlaps.
+    struct alignas(16) Quad {
+        float mn[3][4];
+        float mx[3][4];
+    };
+    std::vector<Quad> blockerQuads;
     std::vector<size_t> blockerEntries;
+    // The places of the blockers linked as brush solids, ascending: all that a trace ignoring
+    // monsters can meet (the engine relinks an entity whose solid changed), in the order every
+    // trace meets the blockers.
+    std::vector<uint32_t> brushBlockers;
     std::unordered_map<const Edict*, size_t> slots;
+
+    void SetBlockerBounds(size_t place, const Aabb& b) {
+        Quad& q = blockerQuads[place / 4];
+        SetLane(q.mn, q.mx, static_cast<int>(place % 4), b.mn, b.mx);
+    }
+    void SetBrushPlace(uint32_t place, bool in) {
+        auto at = std::lower_bound(brushBlockers.begin(), brushBlockers.end(), place);
+        const bool there = at != brushBlockers.end() && *at == place;
+        if (in && !there) brushBlockers.insert(at, place);
+        if (!in && there) brushBlockers.erase(at);
+    }
 
     // Keeps entry `index`'s place among the blockers in step with its kind and bounds.
     void PlaceBlocker(size_t index) {
         Entry& entry = entries[index];
         if (entry.kind == kBlocker) {
             if (entry.blocker < 0) {
-                entry.blocker = static_cast<int>(blockerBounds.size());
-                blockerBounds.push_back(entry.bounds);
+                const size_t place = blockerEntries.size();
+                entry.blocker = static_cast<int>(place);
+                if (place % 4 == 0) {
+                    blockerQuads.emplace_back();
+                    ClearLanes(blockerQuads.back().mn, blockerQuads.back().mx);
+                }
                 blockerEntries.push_back(index);
-            } else {
-                blockerBounds[static_cast<size_t>(entry.blocker)] = entry.bounds;
             }
+            SetBlockerBounds(static_cast<size_t>(entry.blocker), entry.bounds);
+            SetBrushPlace(static_cast<uint32_t>(entry.blocker), entry.brushSolid);
         } else if (entry.blocker >= 0) {
             DropBlocker(entry.blocker);
             entry.blocker = -1;
@@ -359,13 +384,77 @@ struct Collision::Impl {
     }
     void DropBlocker(int place) {
         const size_t at = static_cast<size_t>(place);
-        if (at + 1 != blockerBounds.size()) {
-            blockerBounds[at] = blockerBounds.back();
-            blockerEntries[at] = blockerEntries.back();
+        const size_t last = blockerEntries.size() - 1;
+        SetBrushPlace(static_cast<uint32_t>(at), false);
+        if (at != last) {
+            const Quad& from = blockerQuads[last / 4];
+            const int lane = static_cast<int>(last % 4);
+            Quad& to = blockerQuads[at / 4];
+            for (int a = 0; a < 3; ++a) {
+                to.mn[a][at % 4] = from.mn[a][lane];
+                to.mx[a][at % 4] = from.mx[a][lane];
+            }
+            blockerEntries[at] = blockerEntries[last];
             entries[blockerEntries[at]].blocker = place;
+            if (entries[blockerEntries[at]].brushSolid) {
+                SetBrushPlace(static_cast<uint32_t>(last), false);
+                SetBrushPlace(static_cast<uint32_t>(at), true);
+            }
         }
-        blockerBounds.pop_back();
+        Quad& tail = blockerQuads[last / 4];
+        for (int a = 0; a < 3; ++a) {
+            tail.mn[a][last % 4] = kHuge;
+            tail.mx[a][last % 4] = -kHuge;
+        }
         blockerEntries.pop_back();
+        if (last % 4 == 0) blockerQuads.pop_back();
+    }
+
+    // Offers the sweep every blocker that is not skipped and whose bounds overlap the
+    // sweep's, in the order of their places.
+    void TraceBlockers(const Sweep& w, int flags, const Edict* skip, TraceState* st) const {
+        if (flags & kTraceIgnoreMonsters) {
+            for (uint32_t place : brushBlockers) {
+                const Quad& q = blockerQuads[place / 4];
+                const int l = static_cast<int>(place % 4);
+                const float mn[3] = {q.mn[0][l], q.mn[1][l], q.mn[2][l]};
+                const float mx[3] = {q.mx[0][l], q.mx[1][l], q.mx[2][l]};
+                if (Overlaps(w.bounds_mn, w.bounds_mx, mn, mx)) OfferBlocker(place, w, flags, skip, st);
+            }
+            return;
+        }
+        for (size_t g = 0; g < blockerQuads.size(); ++g) {
+            const Quad& q = blockerQuads[g];
+            unsigned mask = 0;
+#if defined(__SSE2__)
+            __m128 in = _mm_and_ps(_mm_cmple_ps(_mm_set1_ps(w.bounds_mn[0]), _mm_load_ps(q.mx[0])),
+                                   _mm_cmpge_ps(_mm_set1_ps(w.bounds_mx[0]), _mm_load_ps(q.mn[0])));
+            for (int a = 1; a < 3; ++a) {
+                in = _mm_and_ps(in, _mm_cmple_ps(_mm_set1_ps(w.bounds_mn[a]), _mm_load_ps(q.mx[a])));
+                in = _mm_and_ps(in, _mm_cmpge_ps(_mm_set1_ps(w.bounds_mx[a]), _mm_load_ps(q.mn[a])));
+            }
+            mask = static_cast<unsigned>(_mm_movemask_ps(in));
+#else
+            for (int l = 0; l < 4; ++l) {
+                const float mn[3] = {q.mn[0][l], q.mn[1][l], q.mn[2][l]};
+                const float mx[3] = {q.mx[0][l], q.mx[1][l], q.mx[2][l]};
+                if (Overlaps(w.bounds_mn, w.bounds_mx, mn, mx)) mask |= 1u << l;
+            }
+#endif
+            for (; mask; mask &= mask - 1) {
+                OfferBlocker(g * 4 + static_cast<size_t>(__builtin_ctz(mask)), w, flags, skip, st);
+            }
+        }
+    }
+    void OfferBlocker(size_t place, const Sweep& w, int flags, const Edict* skip,
+                      TraceState* st) const {
+        const Entry& en = entries[blockerEntries[place]];
+        if (Skipped(en.e, flags, skip, en.kind)) return;
+        if (en.brush) {
+            for (const Aabb& p : en.parts) st->Consider(w, p, en.e);
+        } else {
+            st->Consider(w, en.bounds, en.e);
+        }
     }
 
     void Build(int node, int first, int count, int depth = 0) {
@@ -745,6 +834,7 @@ void Collision::Link(Edict* e) {
     entry.e = e;
     entry.bounds = ToAabb(Box{v.absMin, v.absMax});
     entry.brush = false;
+    entry.brushSolid = v.solid == kSolidBsp;
     if (v.contents == kContentsWater || v.contents == kContentsLadder) {
         entry.kind = Impl::kVolume;
     } else if (v.solid == kSolidBBox || v.solid == kSolidSlideBox || v.solid == kSolidBsp) {
@@ -818,18 +908,7 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
     TraceState st;
     if (mins == Vec3{} && maxs == Vec3{}) impl_->TraceGrid(w, &st);
     else impl_->TraceWorld(w, &st);
-    const size_t blockers = impl_->blockerBounds.size();
-    for (size_t i = 0; i < blockers; ++i) {
-        const Aabb& bounds = impl_->blockerBounds[i];
-        if (!Overlaps(w.bounds_mn, w.bounds_mx, bounds.mn, bounds.mx)) continue;
-        const Impl::Entry& en = impl_->entries[impl_->blockerEntries[i]];
-        if (impl_->Skipped(en.e, flags, skip, en.kind)) continue;
-        if (en.brush) {
-            for (const Aabb& p : en.parts) st.Consider(w, p, en.e);
-        } else {
-            st.Consider(w, en.bounds, en.e);
-        }
-    }
+    impl_->TraceBlockers(w, flags, skip, &st);
 
     *out = TraceResult{};
     out->startSolid = st.startSolid ? 1 : 0;
