@@ -54,42 +54,93 @@ bool Sees(CBot& bot, CBasePlayer* target) {
     return target->IsAlive();
 }
 
-// The players the bot counts as enemies (every other player; in team play not its team)
-// or as teammates (in team play only).
-bool Qualifies(CBot& bot, CBasePlayer* other, bool teammates, bool teamPlay) {
-    if (!other || other == &bot) return false;
-    if (teammates) return teamPlay && SameTeamAs(bot, other);
-    return !(teamPlay && SameTeamAs(bot, other));
+// Which players the bot counts as enemies (every other player; in team play not its team)
+// or as teammates (in team play only), with the bot's own team looked up once per question.
+class Kinship {
+public:
+    Kinship(CBot& bot, bool teamPlay) : bot_(bot), teamPlay_(teamPlay) {
+        if (teamPlay) ownTeam_ = RulesTeamName(&bot);
+    }
+    bool Qualifies(CBasePlayer* other, bool teammates) const {
+        if (!other || other == &bot_) return false;
+        const bool sameTeam = teamPlay_ && TeamsMatch(ownTeam_, RulesTeamName(other));
+        return teammates ? sameTeam : !sameTeam;
+    }
+
+private:
+    CBot& bot_;
+    bool teamPlay_;
+    const char* ownTeam_ = nullptr;
+};
+
+// Sees with no jitter due: nothing it asks changes anything, so the cheap tests come first.
+bool SeesWithJitterHeld(CBot& bot, CBasePlayer* target) {
+    if (DeadOrHidden(target) || !target->IsAlive()) return false;
+    if (std::fabs(JitteredYaw(bot, target)) > kHalfViewCone) return false;
+    return bot.IsVisible(target);
 }
 
 // The nearest visible player of the kind; the lower number of equal distances; -1 for none.
-// A player no nearer than the best so far cannot win, so its sight is not traced, unless
-// asking might still draw the aim jitter that is due.
+// While the aim jitter is due, the players are asked in number order, since the first one
+// asked about draws it. After that every answer is fixed, and the candidates are asked
+// nearest first, so that the first one seen is the answer and no one farther is traced.
 int NearestVisible(CBot& bot, bool teammates) {
     const bool teamPlay = TeamPlay();
     if (teammates && !teamPlay) return -1;
+    const Kinship kin(bot, teamPlay);
+    const double now = GameTime();
     int best = -1, bestDistance = 0;
+    // Candidates nearer than the best so far, by distance, then number.
+    struct Candidate {
+        int distance, number;
+        CBasePlayer* player;
+    };
+    constexpr int kCandidates = 32;
+    Candidate candidates[kCandidates];
+    int count = 0;
+    const auto settle = [&] {
+        for (int c = 0; c < count; ++c) {
+            if (best != -1 && candidates[c].distance >= bestDistance) break;
+            if (SeesWithJitterHeld(bot, candidates[c].player)) {
+                best = candidates[c].number;
+                bestDistance = candidates[c].distance;
+                break;
+            }
+        }
+        count = 0;
+    };
     for (int i = 1; i <= MaxClients(); ++i) {
         CBasePlayer* other = PlayerByNumber(i);
-        if (!Qualifies(bot, other, teammates, teamPlay)) continue;
+        if (!kin.Qualifies(other, teammates)) continue;
         const int d = bot.DistanceToEntity(other);
-        if (best != -1 && d >= bestDistance && GameTime() < bot.m_flNextJitterTime) continue;
-        if (!Sees(bot, other)) continue;
-        if (best == -1 || d < bestDistance) {
-            best = i;
-            bestDistance = d;
+        if (now >= bot.m_flNextJitterTime) {
+            if (!Sees(bot, other)) continue;
+            if (best == -1 || d < bestDistance) {
+                best = i;
+                bestDistance = d;
+            }
+            continue;
         }
+        if (best != -1 && d >= bestDistance) continue;
+        if (count == kCandidates) settle();
+        int at = count++;
+        while (at > 0 && candidates[at - 1].distance > d) {
+            candidates[at] = candidates[at - 1];
+            --at;
+        }
+        candidates[at] = Candidate{d, i, other};
     }
+    settle();
     return best;
 }
 
 // The nearest enemy whose last shot carries as far as the bot, seen or not; -1 for none.
 int LoudestNearEnemy(CBot& bot) {
-    const bool teamPlay = TeamPlay();
+    const Kinship kin(bot, TeamPlay());
     int best = -1, bestDistance = 0;
     for (int i = 1; i <= MaxClients(); ++i) {
         CBasePlayer* other = PlayerByNumber(i);
-        if (!Qualifies(bot, other, false, teamPlay)) continue;
+        if (!kin.Qualifies(other, false)) continue;
         const int d = bot.DistanceToEntity(other);
         if (d > kHearingFactor * other->m_iWeaponVolume) continue;
         if (best == -1 || d < bestDistance) {
