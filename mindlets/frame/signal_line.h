@@ -85,30 +85,44 @@ inline int FloatText(char* text, float v) {
     return n + 6;
 }
 
-// name, a blank and the value text, cut to 255 characters, into line (kLineSize characters).
-inline void Compose(char* line, const char* name, const char* value, int valueLength) {
-    int n = 0;
-    if (name)
-        while (name[n] && n < kLineSize - 1) {
-            line[n] = name[n];
-            ++n;
-        }
-    if (n < kLineSize - 1) line[n++] = ' ';
-    int take = valueLength < kLineSize - 1 - n ? valueLength : kLineSize - 1 - n;
+// The name and a blank, cut to 255 characters, into line; answers how many characters that is.
+inline int NameAndBlank(char* line, const char* name) {
+    const std::size_t n = name ? strnlen(name, kLineSize - 1) : 0;
+    if (n) std::memcpy(line, name, n);
+    if (n == kLineSize - 1) return static_cast<int>(n);
+    line[n] = ' ';
+    return static_cast<int>(n) + 1;
+}
+
+// The value text after the first n characters, cut to 255 characters in all.
+inline void Finish(char* line, int n, const char* value, int valueLength) {
+    const int take = valueLength < kLineSize - 1 - n ? valueLength : kLineSize - 1 - n;
     std::memcpy(line + n, value, static_cast<std::size_t>(take));
     line[n + take] = '\0';
 }
 
+// Each writes the value straight after the name where the longest value fits, else through a
+// buffer that Finish cuts.
 inline void IntLine(char* line, const char* name, int value) {
+    const int n = NameAndBlank(line, name);
+    if (kLineSize - 1 - n >= 12) {
+        line[n + IntText(line + n, value)] = '\0';
+        return;
+    }
     char text[16];
-    Compose(line, name, text, IntText(text, value));
+    Finish(line, n, text, IntText(text, value));
 }
 inline void FloatLine(char* line, const char* name, float value) {
+    const int n = NameAndBlank(line, name);
+    if (kLineSize - 1 - n >= 64) {
+        line[n + FloatText(line + n, value)] = '\0';
+        return;
+    }
     char text[64];
-    Compose(line, name, text, FloatText(text, value));
+    Finish(line, n, text, FloatText(text, value));
 }
 inline void BoolLine(char* line, const char* name, bool value) {
-    Compose(line, name, value ? "TRUE" : "FALSE", value ? 4 : 5);
+    Finish(line, NameAndBlank(line, name), value ? "TRUE" : "FALSE", value ? 4 : 5);
 }
 
 }  // namespace signal_line
