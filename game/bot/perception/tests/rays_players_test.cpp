@@ -353,6 +353,40 @@ TEST_F(Players, OfEqualDistancesTheLowerNumberIsTheNearest) {
     EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), 3);
 }
 
+// The nearest player seen wins over nearer ones that are hidden, out of view or dying,
+// whatever their numbers.
+TEST_F(Players, TheNearestSeenWinsOverNearerOnesNotSeen) {
+    Start("depot", 5);
+    const Vec3 wallHidden(1100, 1700, 36);   // north of the window: the wall between
+    const Vec3 behind(700, 1536, 36), dying(950, 1536, 36);
+    const Vec3 farSeen(1350, 1536, 36), nearSeen(1200, 1536, 36);
+    const struct {
+        const char* what;
+        Vec3 at[4];   // players 2 to 5
+        int dying;    // that player is dying; 0 for none
+        int nearest;
+    } cases[] = {
+        {"hidden, behind and dying nearer", {wallHidden, behind, dying, farSeen}, 4, 5},
+        {"the seen ones by distance", {farSeen, nearSeen, wallHidden, behind}, 0, 3},
+        {"a dying one nearest", {dying, farSeen, behind, wallHidden}, 2, 3},
+        {"none seen", {wallHidden, behind, Vec3(1100, 1750, 36), Vec3(650, 1500, 36)}, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 4; ++i) {
+            Bot(i + 2)->pev->deadState = kDeadNo;
+            Place(Bot(i + 2), c.at[i]);
+        }
+        Place(Bot(1), kBeforeWindow, 20);
+        Settle();
+        Place(Bot(1), kBeforeWindow, 20);
+        if (c.dying) Bot(c.dying)->pev->deadState = kDeadDying;
+        Current(1);
+        EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), c.nearest);
+    }
+    for (int i = 2; i <= 5; ++i) Bot(i)->pev->deadState = kDeadNo;
+}
+
 // Gunfire is heard within three times the shooter's weapon volume, whether the shooter is
 // seen or not; teammates are not listened for.
 TEST_F(Players, EnemyGunfireIsHeardByItsVolume) {
