@@ -140,13 +140,14 @@ int LoudestNearEnemy(CBot& bot) {
     int best = -1, bestDistance = 0;
     for (int i = 1; i <= MaxClients(); ++i) {
         CBasePlayer* other = PlayerByNumber(i);
-        if (!kin.Qualifies(other, false)) continue;
+        if (!other || other == &bot) continue;
+        // Most players are silent: the team is asked only of one who is heard and nearer.
         const int d = bot.DistanceToEntity(other);
         if (d > kHearingFactor * other->m_iWeaponVolume) continue;
-        if (best == -1 || d < bestDistance) {
-            best = i;
-            bestDistance = d;
-        }
+        if (best != -1 && d >= bestDistance) continue;
+        if (!kin.Qualifies(other, false)) continue;
+        best = i;
+        bestDistance = d;
     }
     return best;
 }
