@@ -349,17 +349,29 @@ struct Collision::Impl {
     // monsters can meet (the engine relinks an entity whose solid changed), in the order every
     // trace meets the blockers.
     std::vector<uint32_t> brushBlockers;
+    // The indices of the entries that give points their contents, ascending: all that
+    // PointContents and TouchingVolume look at.
+    std::vector<uint32_t> contentsEntries;
     std::unordered_map<const Edict*, size_t> slots;
 
     void SetBlockerBounds(size_t place, const Aabb& b) {
         Quad& q = blockerQuads[place / 4];
         SetLane(q.mn, q.mx, static_cast<int>(place % 4), b.mn, b.mx);
     }
-    void SetBrushPlace(uint32_t place, bool in) {
-        auto at = std::lower_bound(brushBlockers.begin(), brushBlockers.end(), place);
-        const bool there = at != brushBlockers.end() && *at == place;
-        if (in && !there) brushBlockers.insert(at, place);
-        if (!in && there) brushBlockers.erase(at);
+    // Puts `value` in or out of an ascending list.
+    static void SetMember(std::vector<uint32_t>& list, uint32_t value, bool in) {
+        auto at = std::lower_bound(list.begin(), list.end(), value);
+        const bool there = at != list.end() && *at == value;
+        if (in && !there) list.insert(at, value);
+        if (!in && there) list.erase(at);
+    }
+    static bool IsMember(const std::vector<uint32_t>& list, uint32_t value) {
+        return std::binary_search(list.begin(), list.end(), value);
+    }
+    void SetBrushPlace(uint32_t place, bool in) { SetMember(brushBlockers, place, in); }
+    // Whether an entry can give a point its contents: a volume or a brush solid.
+    static bool GivesContents(const Entry& entry) {
+        return entry.kind == kVolume || (entry.kind == kBlocker && entry.brushSolid);
     }
 
     // Keeps entry `index`'s place among the blockers in step with its kind and bounds.
@@ -869,6 +881,8 @@ void Collision::Link(Edict* e) {
         impl_->entries.push_back(std::move(entry));
     }
     impl_->PlaceBlocker(index);
+    Impl::SetMember(impl_->contentsEntries, static_cast<uint32_t>(index),
+                    Impl::GivesContents(impl_->entries[index]));
 }
 
 void Collision::Unlink(Edict* e) {
@@ -877,11 +891,17 @@ void Collision::Unlink(Edict* e) {
     size_t slot = it->second;
     impl_->slots.erase(it);
     if (impl_->entries[slot].blocker >= 0) impl_->DropBlocker(impl_->entries[slot].blocker);
-    if (slot + 1 != impl_->entries.size()) {
+    Impl::SetMember(impl_->contentsEntries, static_cast<uint32_t>(slot), false);
+    const size_t last = impl_->entries.size() - 1;
+    if (slot != last) {
         impl_->entries[slot] = std::move(impl_->entries.back());
         impl_->slots[impl_->entries[slot].e] = slot;
         const int moved = impl_->entries[slot].blocker;
         if (moved >= 0) impl_->blockerEntries[static_cast<size_t>(moved)] = slot;
+        if (Impl::IsMember(impl_->contentsEntries, static_cast<uint32_t>(last))) {
+            Impl::SetMember(impl_->contentsEntries, static_cast<uint32_t>(last), false);
+            Impl::SetMember(impl_->contentsEntries, static_cast<uint32_t>(slot), true);
+        }
     }
     impl_->entries.pop_back();
 }
@@ -963,9 +983,9 @@ int Collision::PointContents(const Vec3& point) const {
         }
     }
     int contents = kContentsEmpty;
-    for (const Impl::Entry& en : impl_->entries) {
-        if (en.kind == Impl::kPassive) continue;
-        if (en.kind == Impl::kBlocker && en.e->v.solid != kSolidBsp) continue;   // bodies
+    for (uint32_t index : impl_->contentsEntries) {
+        const Impl::Entry& en = impl_->entries[index];
+        if (en.kind == Impl::kBlocker && en.e->v.solid != kSolidBsp) continue;
         if (!PointInside(p, en.bounds.mn, en.bounds.mx)) continue;
         bool in = !en.brush;
         for (const Aabb& part : en.parts) {
@@ -992,7 +1012,8 @@ void Collision::EntitiesInBox(const Vec3& min, const Vec3& max, std::vector<Edic
 Edict* Collision::TouchingVolume(const Vec3& min, const Vec3& max, int contents) const {
     const float mn[3] = {min.x, min.y, min.z};
     const float mx[3] = {max.x, max.y, max.z};
-    for (const Impl::Entry& en : impl_->entries) {
+    for (uint32_t index : impl_->contentsEntries) {
+        const Impl::Entry& en = impl_->entries[index];
         if (en.kind != Impl::kVolume || en.e->v.contents != contents) continue;
         if (!OverlapsStrictly(mn, mx, en.bounds.mn, en.bounds.mx)) continue;
         if (!en.brush) return en.e;
