@@ -243,7 +243,7 @@ struct TraceState {
     bool allSolid = false;
     Edict* solidEntity = nullptr;
 
-    void Consider(const Sweep& w, const Aabb& box, Edict* e) {
+    __attribute__((always_inline)) void Consider(const Sweep& w, const Aabb& box, Edict* e) {
         if (SlabEntry(w, box.mn, hit ? bestT : 1.0f) > 1.0f) return;
         ConsideredBox(w, box, e);
     }
