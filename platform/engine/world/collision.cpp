@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/engine/world/blockers.h"
 #include "platform/engine/world/world.h"
 
 namespace trevik::engine {
@@ -336,28 +337,13 @@ struct Collision::Impl {
         int blocker = -1;          // its place among the blockers, -1 for an entry that stops nothing
     };
     std::vector<Entry> entries;
-    // The entries that can stop a trace, in places 0, 1, ...: their bounds four to a group,
-    // side by side so that one test covers four, and the index of each entry. Traces walk
-    // these, not the entries. Lanes past the last place hold a box nothing overlaps.
-    struct alignas(16) Quad {
-        float mn[3][4];
-        float mx[3][4];
-    };
-    std::vector<Quad> blockerQuads;
-    std::vector<size_t> blockerEntries;
-    // The places of the blockers linked as brush solids, ascending: all that a trace ignoring
-    // monsters can meet (the engine relinks an entity whose solid changed), in the order every
-    // trace meets the blockers.
-    std::vector<uint32_t> brushBlockers;
+    // The entries that can stop a trace, by the places held in their `blocker`.
+    BlockerIndex blockers;
     // The indices of the entries that give points their contents, ascending: all that
     // PointContents and TouchingVolume look at.
     std::vector<uint32_t> contentsEntries;
     std::unordered_map<const Edict*, size_t> slots;
 
-    void SetBlockerBounds(size_t place, const Aabb& b) {
-        Quad& q = blockerQuads[place / 4];
-        SetLane(q.mn, q.mx, static_cast<int>(place % 4), b.mn, b.mx);
-    }
     // Puts `value` in or out of an ascending list.
     static void SetMember(std::vector<uint32_t>& list, uint32_t value, bool in) {
         auto at = std::lower_bound(list.begin(), list.end(), value);
@@ -368,7 +354,6 @@ struct Collision::Impl {
     static bool IsMember(const std::vector<uint32_t>& list, uint32_t value) {
         return std::binary_search(list.begin(), list.end(), value);
     }
-    void SetBrushPlace(uint32_t place, bool in) { SetMember(brushBlockers, place, in); }
     // Whether an entry can give a point its contents: a volume or a brush solid.
     static bool GivesContents(const Entry& entry) {
         return entry.kind == kVolume || (entry.kind == kBlocker && entry.brushSolid);
@@ -379,88 +364,32 @@ struct Collision::Impl {
         Entry& entry = entries[index];
         if (entry.kind == kBlocker) {
             if (entry.blocker < 0) {
-                const size_t place = blockerEntries.size();
-                entry.blocker = static_cast<int>(place);
-                if (place % 4 == 0) {
-                    blockerQuads.emplace_back();
-                    ClearLanes(blockerQuads.back().mn, blockerQuads.back().mx);
-                }
-                blockerEntries.push_back(index);
+                entry.blocker = static_cast<int>(
+                    blockers.Add(index, entry.bounds.mn, entry.bounds.mx, entry.brushSolid));
+            } else {
+                blockers.Update(static_cast<uint32_t>(entry.blocker), entry.bounds.mn,
+                                entry.bounds.mx, entry.brushSolid);
             }
-            SetBlockerBounds(static_cast<size_t>(entry.blocker), entry.bounds);
-            SetBrushPlace(static_cast<uint32_t>(entry.blocker), entry.brushSolid);
         } else if (entry.blocker >= 0) {
             DropBlocker(entry.blocker);
             entry.blocker = -1;
         }
     }
     void DropBlocker(int place) {
-        const size_t at = static_cast<size_t>(place);
-        const size_t last = blockerEntries.size() - 1;
-        SetBrushPlace(static_cast<uint32_t>(at), false);
-        if (at != last) {
-            const Quad& from = blockerQuads[last / 4];
-            const int lane = static_cast<int>(last % 4);
-            Quad& to = blockerQuads[at / 4];
-            for (int a = 0; a < 3; ++a) {
-                to.mn[a][at % 4] = from.mn[a][lane];
-                to.mx[a][at % 4] = from.mx[a][lane];
-            }
-            blockerEntries[at] = blockerEntries[last];
-            entries[blockerEntries[at]].blocker = place;
-            if (entries[blockerEntries[at]].brushSolid) {
-                SetBrushPlace(static_cast<uint32_t>(last), false);
-                SetBrushPlace(static_cast<uint32_t>(at), true);
-            }
-        }
-        Quad& tail = blockerQuads[last / 4];
-        for (int a = 0; a < 3; ++a) {
-            tail.mn[a][last % 4] = kHuge;
-            tail.mx[a][last % 4] = -kHuge;
-        }
-        blockerEntries.pop_back();
-        if (last % 4 == 0) blockerQuads.pop_back();
+        const uint32_t at = static_cast<uint32_t>(place);
+        blockers.Remove(at);
+        if (at < blockers.Count()) entries[blockers.EntryAt(at)].blocker = place;
     }
 
     // Offers the sweep every blocker that is not skipped and whose bounds overlap the
     // sweep's, in the order of their places.
     void TraceBlockers(const Sweep& w, int flags, const Edict* skip, TraceState* st) const {
-        if (flags & kTraceIgnoreMonsters) {
-            for (uint32_t place : brushBlockers) {
-                const Quad& q = blockerQuads[place / 4];
-                const int l = static_cast<int>(place % 4);
-                const float mn[3] = {q.mn[0][l], q.mn[1][l], q.mn[2][l]};
-                const float mx[3] = {q.mx[0][l], q.mx[1][l], q.mx[2][l]};
-                if (Overlaps(w.bounds_mn, w.bounds_mx, mn, mx)) OfferBlocker(place, w, flags, skip, st);
-            }
-            return;
-        }
-        for (size_t g = 0; g < blockerQuads.size(); ++g) {
-            const Quad& q = blockerQuads[g];
-            unsigned mask = 0;
-#if defined(__SSE2__)
-            __m128 in = _mm_and_ps(_mm_cmple_ps(_mm_set1_ps(w.bounds_mn[0]), _mm_load_ps(q.mx[0])),
-                                   _mm_cmpge_ps(_mm_set1_ps(w.bounds_mx[0]), _mm_load_ps(q.mn[0])));
-            for (int a = 1; a < 3; ++a) {
-                in = _mm_and_ps(in, _mm_cmple_ps(_mm_set1_ps(w.bounds_mn[a]), _mm_load_ps(q.mx[a])));
-                in = _mm_and_ps(in, _mm_cmpge_ps(_mm_set1_ps(w.bounds_mx[a]), _mm_load_ps(q.mn[a])));
-            }
-            mask = static_cast<unsigned>(_mm_movemask_ps(in));
-#else
-            for (int l = 0; l < 4; ++l) {
-                const float mn[3] = {q.mn[0][l], q.mn[1][l], q.mn[2][l]};
-                const float mx[3] = {q.mx[0][l], q.mx[1][l], q.mx[2][l]};
-                if (Overlaps(w.bounds_mn, w.bounds_mx, mn, mx)) mask |= 1u << l;
-            }
-#endif
-            for (; mask; mask &= mask - 1) {
-                OfferBlocker(g * 4 + static_cast<size_t>(__builtin_ctz(mask)), w, flags, skip, st);
-            }
-        }
+        blockers.ForEachOverlapping(w.bounds_mn, w.bounds_mx, (flags & kTraceIgnoreMonsters) != 0,
+                                    [&](uint32_t place) { OfferBlocker(place, w, flags, skip, st); });
     }
     void OfferBlocker(size_t place, const Sweep& w, int flags, const Edict* skip,
                       TraceState* st) const {
-        const Entry& en = entries[blockerEntries[place]];
+        const Entry& en = entries[blockers.EntryAt(static_cast<uint32_t>(place))];
         if (Skipped(en.e, flags, skip, en.kind)) return;
         if (en.brush) {
             for (const Aabb& p : en.parts) st->Consider(w, p, en.e);
@@ -897,7 +826,7 @@ void Collision::Unlink(Edict* e) {
         impl_->entries[slot] = std::move(impl_->entries.back());
         impl_->slots[impl_->entries[slot].e] = slot;
         const int moved = impl_->entries[slot].blocker;
-        if (moved >= 0) impl_->blockerEntries[static_cast<size_t>(moved)] = slot;
+        if (moved >= 0) impl_->blockers.SetEntry(static_cast<uint32_t>(moved), slot);
         if (Impl::IsMember(impl_->contentsEntries, static_cast<uint32_t>(last))) {
             Impl::SetMember(impl_->contentsEntries, static_cast<uint32_t>(last), false);
             Impl::SetMember(impl_->contentsEntries, static_cast<uint32_t>(slot), true);
