@@ -73,10 +73,51 @@ private:
     const char* ownTeam_ = nullptr;
 };
 
+// Whether a player lies outside the view cone, as the jittered yaw decides it while the
+// jitter is held, without the yaw's arctangent where the answer is plain: the cosine of the
+// angle in the plane between the view and the direction to the jittered point, against the
+// cosines half a degree inside and outside the cone's edge, a margin far wider than the
+// rounding of either way. The yaw is wrapped only once each way, so a view far outside one
+// turn goes the exact way, as do the angles near the edge.
+class ViewCone {
+public:
+    explicit ViewCone(CBot& bot) : bot_(bot) {}
+
+    bool Outside(CBasePlayer* target) {
+        if (!ready_) Prepare();
+        if (usable_) {
+            const Vec3 d = (target->pev->origin + bot_.m_vecAimJitter) - bot_.pev->origin;
+            const double x = d.x, y = d.y;
+            const double along = x * cos_ + y * sin_, lengthSquared = x * x + y * y;
+            if (along > 0.0 && along * along > kWithin * kWithin * lengthSquared) return false;
+            if (along < 0.0 || along * along < kBeyond * kBeyond * lengthSquared) return true;
+        }
+        return std::fabs(JitteredYaw(bot_, target)) > kHalfViewCone;
+    }
+
+private:
+    // cos(59.5 degrees) and cos(60.5 degrees)
+    static constexpr double kWithin = 0.5075383629607042, kBeyond = 0.4924235601034671;
+
+    void Prepare() {
+        ready_ = true;
+        const float view = bot_.pev->viewAngles.y;
+        usable_ = view >= -179.0f && view <= 539.0f;
+        if (!usable_) return;
+        const double a = static_cast<double>(view) * (3.14159265358979323846 / 180.0);
+        cos_ = std::cos(a);
+        sin_ = std::sin(a);
+    }
+
+    CBot& bot_;
+    bool ready_ = false, usable_ = false;
+    double cos_ = 0.0, sin_ = 0.0;
+};
+
 // Sees with no jitter due: nothing it asks changes anything, so the cheap tests come first.
-bool SeesWithJitterHeld(CBot& bot, CBasePlayer* target) {
+bool SeesWithJitterHeld(CBot& bot, ViewCone& cone, CBasePlayer* target) {
     if (DeadOrHidden(target) || !target->IsAlive()) return false;
-    if (std::fabs(JitteredYaw(bot, target)) > kHalfViewCone) return false;
+    if (cone.Outside(target)) return false;
     return bot.IsVisible(target);
 }
 
@@ -98,10 +139,11 @@ int NearestVisible(CBot& bot, bool teammates) {
     constexpr int kCandidates = 32;
     Candidate candidates[kCandidates];
     int count = 0;
+    ViewCone cone(bot);
     const auto settle = [&] {
         for (int c = 0; c < count; ++c) {
             if (best != -1 && candidates[c].distance >= bestDistance) break;
-            if (SeesWithJitterHeld(bot, candidates[c].player)) {
+            if (SeesWithJitterHeld(bot, cone, candidates[c].player)) {
                 best = candidates[c].number;
                 bestDistance = candidates[c].distance;
                 break;

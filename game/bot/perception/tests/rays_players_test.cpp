@@ -214,6 +214,31 @@ TEST_F(Players, TheViewConeEndsAtSixtyDegreesEitherSide) {
     }
 }
 
+// The nearest visible enemy judges the cone the way the yaw does at every view: near both
+// edges, in whole turns either way and beyond them.
+TEST_F(Players, TheNearestSeenAgreesWithTheYawAtEveryView) {
+    Start("depot", 2);
+    const Vec3 spot(700, 500, 36);
+    Place(Bot(1), spot);
+    Place(Bot(2), Vec3(1000, 560, 36));
+    Settle();
+    Current(1);
+    std::vector<float> views;
+    for (float v = -400.0f; v <= 800.0f; v += 0.7f) views.push_back(v);
+    for (float edge : {-408.69f, -288.69f, -48.69f, 71.31f, 311.31f, 431.31f, 671.31f, 791.31f}) {
+        for (int i = -40; i <= 40; ++i) views.push_back(edge + 0.01f * static_cast<float>(i));
+    }
+    int seen = 0;
+    for (float view : views) {
+        Place(Bot(1), spot, view);
+        const bool visible = BOTEXP_IsPlayerVisible(2) != 0;
+        ASSERT_EQ(BOTEXP_NearestVisEnemyNum(), visible ? 2 : -1) << "view " << view;
+        seen += visible;
+    }
+    EXPECT_GT(seen, 100);
+    EXPECT_LT(seen, static_cast<int>(views.size()) - 100);
+}
+
 TEST_F(Players, GlassHidesNoPlayerButWallsDo) {
     Start("depot", 2);
     Place(Bot(1), kBeforeWindow);
