@@ -151,7 +151,7 @@ int NearestVisible(CBot& bot, bool teammates) {
         }
         count = 0;
     };
-    for (int i = 1; i <= MaxClients(); ++i) {
+    for (int i = 1, clients = MaxClients(); i <= clients; ++i) {
         CBasePlayer* other = PlayerByNumber(i);
         if (!kin.Qualifies(other, teammates)) continue;
         const int d = bot.DistanceToEntity(other);
@@ -180,7 +180,7 @@ int NearestVisible(CBot& bot, bool teammates) {
 int LoudestNearEnemy(CBot& bot) {
     const Kinship kin(bot, TeamPlay());
     int best = -1, bestDistance = 0;
-    for (int i = 1; i <= MaxClients(); ++i) {
+    for (int i = 1, clients = MaxClients(); i <= clients; ++i) {
         CBasePlayer* other = PlayerByNumber(i);
         if (!other || other == &bot) continue;
         // Most players are silent: the team is asked only of one who is heard and nearer.
