@@ -122,6 +122,10 @@ void ServerPrintf(const char* format, ...) {
 
 bool SameTeam(const char* a, const char* b) {
     if (!g_pGameRules || !g_pGameRules->IsTeamplay()) return true;
+    return SameTeamName(a, b);
+}
+
+bool SameTeamName(const char* a, const char* b) {
     if (!a || !b || !*a || !*b) return false;
     return EqualNoCase(a, b);
 }

@@ -55,7 +55,8 @@ bool Sees(CBot& bot, CBasePlayer* target) {
 }
 
 // Which players the bot counts as enemies (every other player; in team play not its team)
-// or as teammates (in team play only), with the bot's own team looked up once per question.
+// or as teammates (in team play only), with team play and the bot's own team looked up once
+// per question.
 class Kinship {
 public:
     Kinship(CBot& bot, bool teamPlay) : bot_(bot), teamPlay_(teamPlay) {
@@ -63,7 +64,7 @@ public:
     }
     bool Qualifies(CBasePlayer* other, bool teammates) const {
         if (!other || other == &bot_) return false;
-        const bool sameTeam = teamPlay_ && TeamsMatch(ownTeam_, RulesTeamName(other));
+        const bool sameTeam = teamPlay_ && SameTeamName(ownTeam_, RulesTeamName(other));
         return teammates ? sameTeam : !sameTeam;
     }
 
