@@ -314,6 +314,7 @@ struct Collision::Impl {
 
     // Uniform grid over the world boxes, walked cell by cell by line traces.
     float gridMin[3] = {0, 0, 0};
+    float gridMax[3] = {0, 0, 0};   // gridMin + cells * cellSize
     float cellSize = 64.0f;
     float inverseCellSize = 1.0f / 64.0f;
     int cells[3] = {0, 0, 0};
@@ -609,6 +610,7 @@ struct Collision::Impl {
             cellSize *= 2.0f;
         }
         inverseCellSize = 1.0f / cellSize;
+        for (int a = 0; a < 3; ++a) gridMax[a] = gridMin[a] + cells[a] * cellSize;
         const size_t count = static_cast<size_t>(cells[0]) * cells[1] * cells[2];
         std::vector<uint32_t> fill(count + 1, 0);
         int first[3], last[3];
@@ -639,7 +641,7 @@ struct Collision::Impl {
         if (cellStart.empty()) return;
         float tEnter = 0.0f, tExit = 1.0f;
         for (int a = 0; a < 3; ++a) {
-            float lo = gridMin[a], hi = gridMin[a] + cells[a] * cellSize;
+            float lo = gridMin[a], hi = gridMax[a];
             if (w.d[a] == 0.0f) {
                 if (w.s[a] < lo || w.s[a] > hi) return;
                 continue;
