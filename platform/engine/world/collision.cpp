@@ -693,6 +693,25 @@ struct Collision::Impl {
         }
     }
 
+    // Whether a world box holds the point strictly inside. Every such box is listed in the
+    // point's cell: the cell is found as the boxes' cells were, and rounding keeps the order
+    // of values, so the cell of a point inside a box lies within the box's cells.
+    bool WorldSolidAt(const float* p) const {
+        if (cellStart.empty()) return false;
+        size_t c = 0;
+        for (int a = 2; a >= 0; --a) {
+            if (!(p[a] == p[a])) return false;   // NaN is inside nothing
+            const float at = std::floor((p[a] - gridMin[a]) / cellSize);
+            const int i = at < 0.0f ? 0 : (at >= static_cast<float>(cells[a]) ? cells[a] - 1 : static_cast<int>(at));
+            c = c * static_cast<size_t>(cells[a]) + static_cast<size_t>(i);
+        }
+        for (uint32_t i = cellStart[c], e = cellStart[c + 1]; i < e; ++i) {
+            const Aabb& b = boxes[cellBoxes[i]];
+            if (PointInside(p, b.mn, b.mx)) return true;
+        }
+        return false;
+    }
+
     bool Skipped(const Edict* e, int flags, const Edict* skip, Kind kind) const {
         if (kind != kBlocker) return true;
         if (skip && (e == skip || e->v.owner == skip || e == skip->v.owner)) return true;
@@ -890,29 +909,7 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
 
 int Collision::PointContents(const Vec3& point) const {
     const float p[3] = {point.x, point.y, point.z};
-    // world
-    if (!impl_->nodes.empty()) {
-        int stack[64];
-        int top = 0;
-        stack[top++] = 0;
-        while (top > 0) {
-            const Node& n = impl_->nodes[stack[--top]];
-            if (!(p[0] >= n.mn[0] && p[0] <= n.mx[0] && p[1] >= n.mn[1] && p[1] <= n.mx[1] &&
-                  p[2] >= n.mn[2] && p[2] <= n.mx[2])) {
-                continue;
-            }
-            if (n.count > 0) {
-                for (int i = n.leftOrFirst; i < n.leftOrFirst + n.count; ++i) {
-                    if (PointInside(p, impl_->boxes[i].mn, impl_->boxes[i].mx)) {
-                        return kContentsSolid;
-                    }
-                }
-            } else if (top + 2 <= 64) {
-                stack[top++] = n.leftOrFirst;
-                stack[top++] = n.leftOrFirst + 1;
-            }
-        }
-    }
+    if (impl_->WorldSolidAt(p)) return kContentsSolid;
     int contents = kContentsEmpty;
     for (uint32_t index : impl_->contentsEntries) {
         const Impl::Entry& en = impl_->entries[index];
