@@ -207,6 +207,30 @@ INSTANTIATE_TEST_SUITE_P(
                       ContentsCase{"in_a_charger", Vec3{2400, 2008, 64}, kContentsSolid}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Every point a hair inside a corner of a world box, and its centre, is solid: wherever the
+// box lies in the world's index, the point finds it.
+TEST(Contents, CornersJustInsideEveryWorldBoxAreSolid) {
+    for (const char* map : {"depot", "arena"}) {
+        SCOPED_TRACE(map);
+        MapWorld w(map);
+        ASSERT_TRUE(w.loaded());
+        int tested = 0;
+        for (const Box& b : w.map().entities[0].boxes) {
+            if (!(b.min.x < b.max.x && b.min.y < b.max.y && b.min.z < b.max.z)) continue;
+            const float in[2][3] = {
+                {std::nextafter(b.min.x, b.max.x), std::nextafter(b.min.y, b.max.y), std::nextafter(b.min.z, b.max.z)},
+                {std::nextafter(b.max.x, b.min.x), std::nextafter(b.max.y, b.min.y), std::nextafter(b.max.z, b.min.z)}};
+            for (int corner = 0; corner < 8; ++corner) {
+                const Vec3 p{in[corner & 1][0], in[(corner >> 1) & 1][1], in[(corner >> 2) & 1][2]};
+                ASSERT_EQ(w.collision().PointContents(p), kContentsSolid) << p.x << " " << p.y << " " << p.z;
+            }
+            ASSERT_EQ(w.collision().PointContents((b.min + b.max) * 0.5f), kContentsSolid);
+            ++tested;
+        }
+        EXPECT_GT(tested, 10);
+    }
+}
+
 TEST(EntitiesInBox, FindsTriggersAndBrushEntitiesAndForgetsUnlinkedOnes) {
     MapWorld w("depot");
     ASSERT_TRUE(w.loaded());
