@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/engine/world/blockers.h"
+#include "platform/engine/world/bounds_index.h"
 #include "platform/engine/world/world.h"
 
 namespace trevik::engine {
@@ -338,23 +338,15 @@ struct Collision::Impl {
         int blocker = -1;          // its place among the blockers, -1 for an entry that stops nothing
     };
     std::vector<Entry> entries;
-    // The entries that can stop a trace, by the places held in their `blocker`.
-    BlockerIndex blockers;
-    // The indices of the entries that give points their contents, ascending: all that
-    // PointContents and TouchingVolume look at.
-    std::vector<uint32_t> contentsEntries;
+    // The entries that can stop a trace, by the places held in their `blocker`; the brush
+    // solids among them are marked (all that a trace ignoring monsters can meet: the engine
+    // relinks an entity whose solid changed).
+    BoundsIndex blockers;
+    // Every entry's bounds, in the places of the entries; marked, the entries that give points
+    // their contents: all that PointContents and TouchingVolume look at.
+    BoundsIndex bounds;
     std::unordered_map<const Edict*, size_t> slots;
 
-    // Puts `value` in or out of an ascending list.
-    static void SetMember(std::vector<uint32_t>& list, uint32_t value, bool in) {
-        auto at = std::lower_bound(list.begin(), list.end(), value);
-        const bool there = at != list.end() && *at == value;
-        if (in && !there) list.insert(at, value);
-        if (!in && there) list.erase(at);
-    }
-    static bool IsMember(const std::vector<uint32_t>& list, uint32_t value) {
-        return std::binary_search(list.begin(), list.end(), value);
-    }
     // Whether an entry can give a point its contents: a volume or a brush solid.
     static bool GivesContents(const Entry& entry) {
         return entry.kind == kVolume || (entry.kind == kBlocker && entry.brushSolid);
@@ -831,8 +823,13 @@ void Collision::Link(Edict* e) {
         impl_->entries.push_back(std::move(entry));
     }
     impl_->PlaceBlocker(index);
-    Impl::SetMember(impl_->contentsEntries, static_cast<uint32_t>(index),
-                    Impl::GivesContents(impl_->entries[index]));
+    const Impl::Entry& placed = impl_->entries[index];
+    if (index == impl_->bounds.Count()) {
+        impl_->bounds.Add(index, placed.bounds.mn, placed.bounds.mx, Impl::GivesContents(placed));
+    } else {
+        impl_->bounds.Update(static_cast<uint32_t>(index), placed.bounds.mn, placed.bounds.mx,
+                             Impl::GivesContents(placed));
+    }
 }
 
 void Collision::Unlink(Edict* e) {
@@ -841,17 +838,13 @@ void Collision::Unlink(Edict* e) {
     size_t slot = it->second;
     impl_->slots.erase(it);
     if (impl_->entries[slot].blocker >= 0) impl_->DropBlocker(impl_->entries[slot].blocker);
-    Impl::SetMember(impl_->contentsEntries, static_cast<uint32_t>(slot), false);
-    const size_t last = impl_->entries.size() - 1;
-    if (slot != last) {
+    impl_->bounds.Remove(static_cast<uint32_t>(slot));   // the last entry's bounds move here too
+    if (slot + 1 != impl_->entries.size()) {
         impl_->entries[slot] = std::move(impl_->entries.back());
+        impl_->bounds.SetEntry(static_cast<uint32_t>(slot), slot);
         impl_->slots[impl_->entries[slot].e] = slot;
         const int moved = impl_->entries[slot].blocker;
         if (moved >= 0) impl_->blockers.SetEntry(static_cast<uint32_t>(moved), slot);
-        if (Impl::IsMember(impl_->contentsEntries, static_cast<uint32_t>(last))) {
-            Impl::SetMember(impl_->contentsEntries, static_cast<uint32_t>(last), false);
-            Impl::SetMember(impl_->contentsEntries, static_cast<uint32_t>(slot), true);
-        }
     }
     impl_->entries.pop_back();
 }
@@ -911,7 +904,7 @@ int Collision::PointContents(const Vec3& point) const {
     const float p[3] = {point.x, point.y, point.z};
     if (impl_->WorldSolidAt(p)) return kContentsSolid;
     int contents = kContentsEmpty;
-    for (uint32_t index : impl_->contentsEntries) {
+    for (uint32_t index : impl_->bounds.Marked()) {
         const Impl::Entry& en = impl_->entries[index];
         if (en.kind == Impl::kBlocker && en.e->v.solid != kSolidBsp) continue;
         if (!PointInside(p, en.bounds.mn, en.bounds.mx)) continue;
@@ -932,15 +925,14 @@ int Collision::PointContents(const Vec3& point) const {
 void Collision::EntitiesInBox(const Vec3& min, const Vec3& max, std::vector<Edict*>* out) const {
     const float mn[3] = {min.x, min.y, min.z};
     const float mx[3] = {max.x, max.y, max.z};
-    for (const Impl::Entry& en : impl_->entries) {
-        if (Overlaps(mn, mx, en.bounds.mn, en.bounds.mx)) out->push_back(en.e);
-    }
+    impl_->bounds.ForEachOverlapping(mn, mx, false,
+                                     [&](uint32_t place) { out->push_back(impl_->entries[place].e); });
 }
 
 Edict* Collision::TouchingVolume(const Vec3& min, const Vec3& max, int contents) const {
     const float mn[3] = {min.x, min.y, min.z};
     const float mx[3] = {max.x, max.y, max.z};
-    for (uint32_t index : impl_->contentsEntries) {
+    for (uint32_t index : impl_->bounds.Marked()) {
         const Impl::Entry& en = impl_->entries[index];
         if (en.kind != Impl::kVolume || en.e->v.contents != contents) continue;
         if (!OverlapsStrictly(mn, mx, en.bounds.mn, en.bounds.mx)) continue;

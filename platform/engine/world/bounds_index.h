@@ -1,7 +1,7 @@
-// The linked entities that can stop a trace ("blockers"), for the traces to walk instead of
-// every linked entity. Each blocker holds a place 0, 1, ...; traces meet the blockers in the
-// order of their places, whatever finds them, so that of two at the same distance the same
-// one is met first however the sweep looks for them.
+// Boxes in places 0, 1, ..., each for an entry of its owner's, for sweeps and boxes to test
+// four at a time: the collision index keeps the linked entities that can stop a trace
+// ("blockers") in one and every linked entity in another. Whatever finds them, boxes are
+// offered in the order of their places, so that of two alike the same one comes first.
 #pragma once
 
 #include <cstddef>
@@ -14,23 +14,24 @@
 
 namespace trevik::engine {
 
-class BlockerIndex {
+class BoundsIndex {
 public:
     // A new place, after all others, for the entry; answers it.
-    uint32_t Add(std::size_t entry, const float* mn, const float* mx, bool brushSolid);
-    void Update(uint32_t place, const float* mn, const float* mx, bool brushSolid);
+    uint32_t Add(std::size_t entry, const float* mn, const float* mx, bool marked);
+    void Update(uint32_t place, const float* mn, const float* mx, bool marked);
     // The last place moves into the one dropped.
     void Remove(uint32_t place);
 
     std::size_t Count() const { return entries_.size(); }
     std::size_t EntryAt(uint32_t place) const { return entries_[place]; }
     void SetEntry(uint32_t place, std::size_t entry) { entries_[place] = entry; }
+    // The marked places, ascending.
+    const std::vector<uint32_t>& Marked() const { return markedPlaces_; }
 
-    // Calls offer(place) for every blocker whose bounds overlap [mn, mx], in the order of the
-    // places; with `brushOnly` just those added as brush solids (all that a trace ignoring
-    // monsters can meet: the engine relinks an entity whose solid changed).
+    // Calls offer(place) for every box that overlaps [mn, mx] (touching counts), in the order
+    // of the places; with `markedOnly` just those added or updated as marked.
     template <class Offer>
-    void ForEachOverlapping(const float* mn, const float* mx, bool brushOnly, Offer&& offer) const;
+    void ForEachOverlapping(const float* mn, const float* mx, bool markedOnly, Offer&& offer) const;
 
 private:
     // Bounds four to a group, side by side, so that one test covers four; lanes past the last
@@ -50,15 +51,15 @@ private:
 
     std::vector<Quad> quads_;
     std::vector<std::size_t> entries_;   // per place
-    std::vector<uint32_t> brushPlaces_;  // ascending
-    std::vector<bool> brush_;            // per place
+    std::vector<uint32_t> markedPlaces_;  // ascending
+    std::vector<bool> marked_;            // per place
 };
 
 template <class Offer>
-void BlockerIndex::ForEachOverlapping(const float* mn, const float* mx, bool brushOnly,
+void BoundsIndex::ForEachOverlapping(const float* mn, const float* mx, bool markedOnly,
                                       Offer&& offer) const {
-    if (brushOnly) {
-        for (uint32_t place : brushPlaces_) {
+    if (markedOnly) {
+        for (uint32_t place : markedPlaces_) {
             if (LaneOverlaps(place, mn, mx)) offer(place);
         }
         return;

@@ -1,4 +1,4 @@
-#include "platform/engine/world/blockers.h"
+#include "platform/engine/world/bounds_index.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@ constexpr float kHuge = 1e30f;
 
 }  // namespace
 
-uint32_t BlockerIndex::Add(std::size_t entry, const float* mn, const float* mx, bool brushSolid) {
+uint32_t BoundsIndex::Add(std::size_t entry, const float* mn, const float* mx, bool marked) {
     const uint32_t place = static_cast<uint32_t>(entries_.size());
     if (place % 4 == 0) {
         quads_.emplace_back();
@@ -21,22 +21,22 @@ uint32_t BlockerIndex::Add(std::size_t entry, const float* mn, const float* mx, 
         }
     }
     entries_.push_back(entry);
-    brush_.push_back(false);
-    Update(place, mn, mx, brushSolid);
+    marked_.push_back(false);
+    Update(place, mn, mx, marked);
     return place;
 }
 
-void BlockerIndex::Update(uint32_t place, const float* mn, const float* mx, bool brushSolid) {
+void BoundsIndex::Update(uint32_t place, const float* mn, const float* mx, bool marked) {
     SetLane(place, mn, mx);
-    if (brush_[place] != brushSolid) {
-        brush_[place] = brushSolid;
-        SetMember(brushPlaces_, place, brushSolid);
+    if (marked_[place] != marked) {
+        marked_[place] = marked;
+        SetMember(markedPlaces_, place, marked);
     }
 }
 
-void BlockerIndex::Remove(uint32_t place) {
+void BoundsIndex::Remove(uint32_t place) {
     const uint32_t last = static_cast<uint32_t>(entries_.size() - 1);
-    SetMember(brushPlaces_, place, false);
+    SetMember(markedPlaces_, place, false);
     if (place != last) {
         Quad& to = quads_[place / 4];
         const Quad& from = quads_[last / 4];
@@ -45,10 +45,10 @@ void BlockerIndex::Remove(uint32_t place) {
             to.mx[a][place % 4] = from.mx[a][last % 4];
         }
         entries_[place] = entries_[last];
-        brush_[place] = brush_[last];
-        if (brush_[last]) {
-            SetMember(brushPlaces_, last, false);
-            SetMember(brushPlaces_, place, true);
+        marked_[place] = marked_[last];
+        if (marked_[last]) {
+            SetMember(markedPlaces_, last, false);
+            SetMember(markedPlaces_, place, true);
         }
     }
     Quad& tail = quads_[last / 4];
@@ -57,11 +57,11 @@ void BlockerIndex::Remove(uint32_t place) {
         tail.mx[a][last % 4] = -kHuge;
     }
     entries_.pop_back();
-    brush_.pop_back();
+    marked_.pop_back();
     if (last % 4 == 0) quads_.pop_back();
 }
 
-void BlockerIndex::SetLane(uint32_t place, const float* mn, const float* mx) {
+void BoundsIndex::SetLane(uint32_t place, const float* mn, const float* mx) {
     Quad& q = quads_[place / 4];
     for (int a = 0; a < 3; ++a) {
         q.mn[a][place % 4] = mn[a];
@@ -69,7 +69,7 @@ void BlockerIndex::SetLane(uint32_t place, const float* mn, const float* mx) {
     }
 }
 
-void BlockerIndex::SetMember(std::vector<uint32_t>& list, uint32_t value, bool in) {
+void BoundsIndex::SetMember(std::vector<uint32_t>& list, uint32_t value, bool in) {
     auto at = std::lower_bound(list.begin(), list.end(), value);
     const bool there = at != list.end() && *at == value;
     if (in && !there) list.insert(at, value);
