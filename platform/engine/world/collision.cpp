@@ -750,6 +750,10 @@ void Collision::SetWorld(const std::vector<Box>& boxes, Edict* worldEntity) {
     impl_->blocks.clear();
     impl_->BuildWide(0);
     impl_->BuildGrid();
+    const float planMin[2] = {impl_->gridMin[0], impl_->gridMin[1]};
+    const float planMax[2] = {impl_->gridMax[0], impl_->gridMax[1]};
+    impl_->blockers.SetPlan(planMin, planMax);
+    impl_->bounds.SetPlan(planMin, planMax);
 }
 
 int Collision::AddBrushModel(const std::vector<Box>& relativeBoxes) {
