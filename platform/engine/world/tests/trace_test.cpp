@@ -314,6 +314,45 @@ TEST(Collision, RaysMeetExactlyTheEntitiesStillLinkedAsBlockers) {
     EXPECT_EQ(hitAt(4), players[4]);
 }
 
+// A crowd in the hall, more players than the traces' index notes in its columns and then
+// fewer, some moved: a ray down onto each spot meets exactly the player standing there.
+TEST(Collision, RaysMeetEveryPlayerOfACrowdAsItThinsAndMoves) {
+    MapWorld w("depot");
+    ASSERT_TRUE(w.loaded());
+    std::vector<Edict*> crowd;
+    std::vector<Vec3> spots;
+    for (int i = 0; i < 144; ++i) {
+        // some stand across the columns: x 500, 782 and 1017 across 511.5, 767.5, 1023.5
+        spots.push_back(Vec3{500.0f + 47.0f * (i % 12), 80.0f + 61.0f * (i / 12), 0});
+        crowd.push_back(w.AddPlayer(spots.back()));
+    }
+    std::vector<Edict*> standing(crowd);   // who stands on each spot
+    const auto check = [&](const char* phase) {
+        for (size_t i = 0; i < spots.size(); ++i) {
+            TraceResult tr;
+            w.collision().TraceLine(spots[i] + Vec3{0, 0, 100}, spots[i] - Vec3{0, 0, 10}, 0,
+                                    nullptr, &tr);
+            const Edict* want = standing[i] ? standing[i] : w.world();
+            ASSERT_EQ(tr.hit, want) << phase << " spot " << i;
+        }
+    };
+    check("all");
+    for (size_t i = 0; i < crowd.size(); i += 5) {
+        w.collision().Unlink(crowd[i]);
+        standing[i] = nullptr;
+    }
+    check("thinned");
+    for (size_t i = 1; i < crowd.size(); i += 7) {   // each to the spot of one who left
+        const size_t to = (i / 5 + 1) * 5 % crowd.size();
+        if (standing[to] || !standing[i]) continue;
+        crowd[i]->v.origin = spots[to] + Vec3{0, 0, 36};
+        w.Relink(crowd[i]);
+        standing[to] = crowd[i];
+        standing[i] = nullptr;
+    }
+    check("moved");
+}
+
 }  // namespace
 }  // namespace trevik::engine
 
