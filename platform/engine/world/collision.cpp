@@ -380,14 +380,19 @@ struct Collision::Impl {
         blockers.ForEachOverlapping(w.bounds_mn, w.bounds_mx, (flags & kTraceIgnoreMonsters) != 0,
                                     [&](uint32_t place) { OfferBlocker(place, w, flags, skip, st); });
     }
+    // The tracer itself is passed at once. Of the others the bounds answer before the entity
+    // is read: a sweep that misses them misses the entity (and each of its brush boxes, which
+    // they hold), skipped or not.
     void OfferBlocker(size_t place, const Sweep& w, int flags, const Edict* skip,
                       TraceState* st) const {
         const Entry& en = entries[blockers.EntryAt(static_cast<uint32_t>(place))];
+        if (skip && en.e == skip) return;
+        if (SlabEntry(w, en.bounds.mn, st->hit ? st->bestT : 1.0f) > 1.0f) return;
         if (Skipped(en.e, flags, skip, en.kind)) return;
         if (en.brush) {
             for (const Aabb& p : en.parts) st->Consider(w, p, en.e);
         } else {
-            st->Consider(w, en.bounds, en.e);
+            st->ConsideredBox(w, en.bounds, en.e);
         }
     }
 
