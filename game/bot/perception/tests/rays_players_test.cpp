@@ -1,7 +1,10 @@
 // Vision rays and player perception on the depot map: walls, glass and players against the
 // rays, the fixed fans' angles, the signs of directions to players, the view cone, teams and
 // gunfire.
+#include <bit>
 #include <climits>
+#include <cstdint>
+#include <vector>
 
 #include "game/bot/perception/tests/perception_fixture.h"
 
@@ -192,6 +195,39 @@ TEST_F(Players, YawToAPlayerIsPositiveToTheRight) {
         // pitched down by 10 lifts it
         const double below = std::atan2(d.z - 32.0, std::sqrt(d.x * d.x + d.y * d.y)) * 180.0 / kPi;
         EXPECT_NEAR(BOTEXP_PitchToPlayer(2), below + c.viewPitch, 1e-3);
+    }
+}
+
+// The yaw to a player is the one the engine's angles give, to the last bit, for directions of
+// every kind: along the axes, tiny, huge, straight up or down, none at all, and at random.
+TEST_F(Players, TheYawToAPlayerIsTheEnginesToTheBit) {
+    Start("depot", 2);
+    CBot* one = Bot(1);
+    CBot* two = Bot(2);
+    Current(1);
+    std::vector<Vec3> directions = {{1, 0, 0},    {0, 1, 0},       {-1, 0, 0},          {0, -1, 0},
+                                    {0, 0, 5},    {0, 0, -5},      {0, 0, 0},           {-0.0f, 0, 3},
+                                    {1e-3f, -1e-3f, 0}, {3e5f, 1, 0}, {-2.5f, -0.0f, 1}, {-1, 1e-4f, 0}};
+    uint32_t state = 12345;
+    const auto uniform = [&state](float lo, float hi) {
+        state = state * 214013u + 2531011u;
+        return lo + (hi - lo) * static_cast<float>((state >> 8) & 0xffffff) / 16777216.0f;
+    };
+    for (int i = 0; i < 3000; ++i) directions.push_back(Vec3(uniform(-2000, 2000), uniform(-2000, 2000), uniform(-300, 300)));
+    for (float view : {0.0f, 37.5f, -170.0f, 359.9f, 720.0f}) {
+        Place(one, Vec3(700.25f, 500.5f, 36), view);
+        for (const Vec3& d : directions) {
+            Place(two, one->pev->origin + d);
+            const float yaw = BOTEXP_YawToPlayer(2);
+            const Vec3 from = (two->pev->origin + one->m_vecAimJitter) - one->pev->origin;
+            Vec3 angles;
+            engine_.VecToAngles(&from, &angles);
+            float want = view - angles.y;
+            if (want < -180.0f) want += 360.0f;
+            if (want > 180.0f) want -= 360.0f;
+            ASSERT_EQ(std::bit_cast<uint32_t>(yaw), std::bit_cast<uint32_t>(want))
+                << view << " " << d.x << " " << d.y << " " << d.z;
+        }
     }
 }
 
