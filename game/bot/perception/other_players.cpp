@@ -229,12 +229,35 @@ bool CBot::IsFriend(int player) {
     return SameTeamAs(*this, other);
 }
 
+uint64_t g_uMindletThinks = 0;
+
+namespace {
+
+// The enemy a bot hears, kept for the rest of the think it was asked in (a Mindlet asks for
+// both the direction and the distance): it depends on the players' places, teams and weapon
+// volumes, which no export changes, and nothing else runs during a think. Outside a think it
+// is asked anew every time.
+int HeardEnemy(CBot& bot) {
+    static const CBot* s_bot = nullptr;
+    static uint64_t s_think = 0;
+    static int s_heard = -1;
+    if ((g_uMindletThinks & 1) == 0) return LoudestNearEnemy(bot);
+    if (s_bot != &bot || s_think != g_uMindletThinks) {
+        s_bot = &bot;
+        s_think = g_uMindletThinks;
+        s_heard = LoudestNearEnemy(bot);
+    }
+    return s_heard;
+}
+
+}  // namespace
+
 float CBot::YawToEnemySound() {
-    const int heard = LoudestNearEnemy(*this);
+    const int heard = HeardEnemy(*this);
     return heard < 0 ? 0.0f : YawToPlayer(heard);
 }
 
 int CBot::DistanceToEnemySound() {
-    const int heard = LoudestNearEnemy(*this);
+    const int heard = HeardEnemy(*this);
     return heard < 0 ? 0 : DistanceToPlayer(heard);
 }
