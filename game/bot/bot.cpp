@@ -144,6 +144,8 @@ int CreateBot() {
 }
 
 void LimitPendingBots() {
+    // No slots are counted while nothing waits: every think cycle asks.
+    if (g_iPendingBots <= 0) return;
     const int free = FreePlayerSlots();
     if (g_iPendingBots > free) g_iPendingBots = free;
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "game/bot/bot.h"
+#include "game/bot/perception/perception.h"
 #include "game/bot/players.h"
 #include "game/bot/utilities.h"
 #include "game/modules/control_host.h"
@@ -30,7 +31,9 @@ void CBot::ThinkCycle() {
         pev->buttons = 0;
         g_pCurrentBot = this;
         const int t0 = MillisecondClock();
+        ++g_uMindletThinks;
         m_pfnMindletThink(m_iMindletHandle, static_cast<int>(std::floor(now * 1000.0)));
+        ++g_uMindletThinks;
         m_iThinkMsTotal += static_cast<int>(static_cast<unsigned>(MillisecondClock()) - static_cast<unsigned>(t0));
         m_iThinkCount += 1;
         const int slot = m_iMindletHandle;

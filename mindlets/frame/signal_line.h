@@ -22,16 +22,18 @@ inline char* DigitsBackwards(char* end, std::uint64_t v) {
     return end;
 }
 
-// "%d" of v into text (at least 12 characters); answers the length.
+// "%d" of v into text, which has room for 16 characters (those past the answer's are
+// scratch); answers the length. The digits are moved as one block of a fixed size.
+inline constexpr int kIntTextRoom = 16;
 inline int IntText(char* text, int v) {
-    char digits[12];
-    char* end = digits + sizeof digits;
+    char digits[32] = {};
+    char* end = digits + 16;   // at most 10 digits before it, the block's tail after it
     const std::uint64_t magnitude = v < 0 ? 0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(v))
                                           : static_cast<std::uint64_t>(v);
     char* first = DigitsBackwards(end, magnitude);
     int n = 0;
     if (v < 0) text[n++] = '-';
-    std::memcpy(text + n, first, static_cast<std::size_t>(end - first));
+    std::memcpy(text + n, first, kIntTextRoom - 1);
     return n + static_cast<int>(end - first);
 }
 
@@ -85,29 +87,71 @@ inline int FloatText(char* text, float v) {
     return n + 6;
 }
 
-// name, a blank and the value text, cut to 255 characters, into line (kLineSize characters).
-inline void Compose(char* line, const char* name, const char* value, int valueLength) {
-    int n = 0;
-    if (name) {
-        n = static_cast<int>(strnlen(name, kLineSize - 1));
-        std::memcpy(line, name, static_cast<std::size_t>(n));
+// The characters of the name a line takes, at most 255. Of a name written as a literal where
+// the line is put together the compiler knows them, and the copy needs no search for the end.
+__attribute__((always_inline)) inline std::size_t NameLength(const char* name) {
+    if (name && __builtin_constant_p(__builtin_strlen(name))) {
+        const std::size_t n = __builtin_strlen(name);
+        return n < kLineSize - 1 ? n : kLineSize - 1;
     }
-    if (n < kLineSize - 1) line[n++] = ' ';
-    int take = valueLength < kLineSize - 1 - n ? valueLength : kLineSize - 1 - n;
+    return name ? strnlen(name, kLineSize - 1) : 0;
+}
+
+// The name and a blank, cut to 255 characters, into line; answers how many characters that is.
+__attribute__((always_inline)) inline int NameAndBlank(char* line, const char* name) {
+    const std::size_t n = NameLength(name);
+    if (n) std::memcpy(line, name, n);
+    if (n == kLineSize - 1) return static_cast<int>(n);
+    line[n] = ' ';
+    return static_cast<int>(n) + 1;
+}
+
+// The value text after the first n characters, cut to 255 characters in all.
+inline void Finish(char* line, int n, const char* value, int valueLength) {
+    const int take = valueLength < kLineSize - 1 - n ? valueLength : kLineSize - 1 - n;
     std::memcpy(line + n, value, static_cast<std::size_t>(take));
     line[n + take] = '\0';
 }
 
-inline void IntLine(char* line, const char* name, int value) {
-    char text[16];
-    Compose(line, name, text, IntText(text, value));
+// The value after the first n characters, cut to 255 characters in all: straight after them
+// where the longest value fits, else through a buffer that Finish cuts.
+inline void IntAfter(char* line, int n, int value) {
+    if (kLineSize - n >= kIntTextRoom) {
+        line[n + IntText(line + n, value)] = '\0';
+        return;
+    }
+    char text[kIntTextRoom];
+    Finish(line, n, text, IntText(text, value));
 }
-inline void FloatLine(char* line, const char* name, float value) {
+inline void FloatAfter(char* line, int n, float value) {
+    if (kLineSize - 1 - n >= 64) {
+        line[n + FloatText(line + n, value)] = '\0';
+        return;
+    }
     char text[64];
-    Compose(line, name, text, FloatText(text, value));
+    Finish(line, n, text, FloatText(text, value));
 }
-inline void BoolLine(char* line, const char* name, bool value) {
-    Compose(line, name, value ? "TRUE" : "FALSE", value ? 4 : 5);
+__attribute__((always_inline)) inline void BoolAfter(char* line, int n, bool value) {
+    if (kLineSize - 1 - n >= 5) {
+        if (value)
+            std::memcpy(line + n, "TRUE", 5);
+        else
+            std::memcpy(line + n, "FALSE", 6);
+        return;
+    }
+    Finish(line, n, value ? "TRUE" : "FALSE", value ? 4 : 5);
+}
+
+// Whole lines: the name, a blank and the value. Put together where the name is a literal, the
+// name is copied by its known length.
+__attribute__((always_inline)) inline void IntLine(char* line, const char* name, int value) {
+    IntAfter(line, NameAndBlank(line, name), value);
+}
+__attribute__((always_inline)) inline void FloatLine(char* line, const char* name, float value) {
+    FloatAfter(line, NameAndBlank(line, name), value);
+}
+__attribute__((always_inline)) inline void BoolLine(char* line, const char* name, bool value) {
+    BoolAfter(line, NameAndBlank(line, name), value);
 }
 
 }  // namespace signal_line

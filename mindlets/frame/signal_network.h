@@ -12,21 +12,43 @@
 #include <initializer_list>
 
 #include "mindlets/frame/behavior_interface.h"
+#include "mindlets/frame/signal_line.h"
 
 namespace signal_network {
 
 // Named signals: printed as one signal line the moment they are computed, so the lines of a
-// pass come in the order of computation. Each answers the value it printed.
-inline int Int(const char* name, int value) {
-    PrintInt(name, value);
+// pass come in the order of computation. Each answers the value it printed. The line is put
+// together right there, the same as PrintInt, PrintFloat and PrintBool put it: a network
+// prints about a hundred lines per pass, and a name written as a literal is copied by the
+// length the compiler knows. The benchmark build that prints nothing leaves them out.
+__attribute__((always_inline)) inline int Int(const char* name, int value) {
+#ifndef TREVIK_MINDLET_SILENT
+    char line[signal_line::kLineSize];
+    signal_line::IntLine(line, name, value);
+    BOTEXP_DebugSignal(line);
+#else
+    (void)name;
+#endif
     return value;
 }
-inline float Float(const char* name, float value) {
-    PrintFloat(name, value);
+__attribute__((always_inline)) inline float Float(const char* name, float value) {
+#ifndef TREVIK_MINDLET_SILENT
+    char line[signal_line::kLineSize];
+    signal_line::FloatLine(line, name, value);
+    BOTEXP_DebugSignal(line);
+#else
+    (void)name;
+#endif
     return value;
 }
-inline bool Bool(const char* name, bool value) {
-    PrintBool(name, value);
+__attribute__((always_inline)) inline bool Bool(const char* name, bool value) {
+#ifndef TREVIK_MINDLET_SILENT
+    char line[signal_line::kLineSize];
+    signal_line::BoolLine(line, name, value);
+    BOTEXP_DebugSignal(line);
+#else
+    (void)name;
+#endif
     return value;
 }
 // A sensor's one-byte bool.

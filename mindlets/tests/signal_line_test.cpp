@@ -84,4 +84,30 @@ TEST(SignalLine, LongNamesAreCutAt255Characters) {
     EXPECT_STREQ(line, " TRUE");
 }
 
+// Names of every length around the cut, with the longest values of each kind: the line is
+// always the C library's text cut to 255 characters.
+TEST(SignalLine, EveryNameLengthNearTheCut) {
+    const int ints[] = {0, -2147483647 - 1, 2147483647};
+    const float floats[] = {2.5f, -3.4e38f, -123456.789f};
+    for (int length = 170; length <= 260; ++length) {
+        SCOPED_TRACE(length);
+        const std::string name(static_cast<std::size_t>(length), 'n');
+        char line[signal_line::kLineSize];
+        for (int v : ints) {
+            signal_line::IntLine(line, name.c_str(), v);
+            ASSERT_EQ(std::string(line), Expected("%s %d", name.c_str(), v));
+        }
+        for (float v : floats) {
+            signal_line::FloatLine(line, name.c_str(), v);
+            ASSERT_EQ(std::string(line), Expected("%s %f", name.c_str(), static_cast<double>(v)));
+        }
+        for (bool v : {true, false}) {
+            signal_line::BoolLine(line, name.c_str(), v);
+            char want[signal_line::kLineSize];
+            std::snprintf(want, sizeof want, "%s %s", name.c_str(), v ? "TRUE" : "FALSE");
+            ASSERT_STREQ(line, want);
+        }
+    }
+}
+
 }  // namespace

@@ -122,6 +122,10 @@ void ServerPrintf(const char* format, ...) {
 
 bool SameTeam(const char* a, const char* b) {
     if (!g_pGameRules || !g_pGameRules->IsTeamplay()) return true;
+    return SameTeamName(a, b);
+}
+
+bool SameTeamName(const char* a, const char* b) {
     if (!a || !b || !*a || !*b) return false;
     return EqualNoCase(a, b);
 }
@@ -168,10 +172,14 @@ inline unsigned char FoldCase(char c) {
 
 bool EqualNoCase(const char* a, const char* b) {
     if (!a || !b) return false;
-    for (; *a && *b; ++a, ++b) {
-        if (FoldCase(*a) != FoldCase(*b)) return false;
+    // Alike characters need no folding; most names compared are alike or differ at once.
+    for (;; ++a, ++b) {
+        if (*a == *b) {
+            if (!*a) return true;
+        } else if (FoldCase(*a) != FoldCase(*b)) {
+            return false;
+        }
     }
-    return *a == *b;
 }
 
 void CopyText(char* dest, size_t size, const char* source) {

@@ -62,6 +62,8 @@ void ServerPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // Outside team play any two names are one team; in team play both must be non-empty and
 // equal ignoring case.
 bool SameTeam(const char* a, const char* b);
+// The team-play half of SameTeam, for callers that know team play is on.
+bool SameTeamName(const char* a, const char* b);
 
 // A player's entry in the list of sounds others hear (its weapon volume) goes quiet.
 void ResetClientSound(CBasePlayer* player);

@@ -11,12 +11,22 @@ namespace {
 // Wider than this off the view, nothing is seen.
 constexpr float kHalfViewCone = 60.0f;
 
+// The yaw VectorToAngles answers for a direction, the same expression the engine evaluates,
+// without the pitch (a second arctangent) that no yaw needs: bots ask it of every player and
+// item they judge. A test holds the two to the same answers.
+float YawOf(const Vec3& d) {
+    if (d.x == 0 && d.y == 0) return 0.0f;
+    float yaw = static_cast<float>(std::atan2(d.y, d.x) * 180.0 / M_PI);
+    if (yaw < 0) yaw += 360.0f;
+    return yaw;
+}
+
 }  // namespace
 
 // From the bot's origin (not its eye): positive when the target lies clockwise seen from
 // above, to the bot's right.
 float CBot::YawToPoint(const Vec3& point) {
-    const float target = VectorToAngles(point - pev->origin).y;
+    const float target = YawOf(point - pev->origin);
     float d = pev->viewAngles.y - target;
     if (d < -180.0f) d += 360.0f;
     if (d > 180.0f) d -= 360.0f;

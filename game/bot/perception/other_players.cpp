@@ -54,48 +54,143 @@ bool Sees(CBot& bot, CBasePlayer* target) {
     return target->IsAlive();
 }
 
-// The players the bot counts as enemies (every other player; in team play not its team)
-// or as teammates (in team play only).
-bool Qualifies(CBot& bot, CBasePlayer* other, bool teammates, bool teamPlay) {
-    if (!other || other == &bot) return false;
-    if (teammates) return teamPlay && SameTeamAs(bot, other);
-    return !(teamPlay && SameTeamAs(bot, other));
+// Which players the bot counts as enemies (every other player; in team play not its team)
+// or as teammates (in team play only), with team play and the bot's own team looked up once
+// per question.
+class Kinship {
+public:
+    Kinship(CBot& bot, bool teamPlay) : bot_(bot), teamPlay_(teamPlay) {
+        if (teamPlay) ownTeam_ = RulesTeamName(&bot);
+    }
+    bool Qualifies(CBasePlayer* other, bool teammates) const {
+        if (!other || other == &bot_) return false;
+        const bool sameTeam = teamPlay_ && SameTeamName(ownTeam_, RulesTeamName(other));
+        return teammates ? sameTeam : !sameTeam;
+    }
+
+private:
+    CBot& bot_;
+    bool teamPlay_;
+    const char* ownTeam_ = nullptr;
+};
+
+// Whether a player lies outside the view cone, as the jittered yaw decides it while the
+// jitter is held, without the yaw's arctangent where the answer is plain: the cosine of the
+// angle in the plane between the view and the direction to the jittered point, against the
+// cosines half a degree inside and outside the cone's edge, a margin far wider than the
+// rounding of either way. The yaw is wrapped only once each way, so a view far outside one
+// turn goes the exact way, as do the angles near the edge.
+class ViewCone {
+public:
+    explicit ViewCone(CBot& bot) : bot_(bot) {}
+
+    bool Outside(CBasePlayer* target) {
+        if (!ready_) Prepare();
+        if (usable_) {
+            const Vec3 d = (target->pev->origin + bot_.m_vecAimJitter) - bot_.pev->origin;
+            const double x = d.x, y = d.y;
+            const double along = x * cos_ + y * sin_, lengthSquared = x * x + y * y;
+            if (along > 0.0 && along * along > kWithin * kWithin * lengthSquared) return false;
+            if (along < 0.0 || along * along < kBeyond * kBeyond * lengthSquared) return true;
+        }
+        return std::fabs(JitteredYaw(bot_, target)) > kHalfViewCone;
+    }
+
+private:
+    // cos(59.5 degrees) and cos(60.5 degrees)
+    static constexpr double kWithin = 0.5075383629607042, kBeyond = 0.4924235601034671;
+
+    void Prepare() {
+        ready_ = true;
+        const float view = bot_.pev->viewAngles.y;
+        usable_ = view >= -179.0f && view <= 539.0f;
+        if (!usable_) return;
+        const double a = static_cast<double>(view) * (3.14159265358979323846 / 180.0);
+        cos_ = std::cos(a);
+        sin_ = std::sin(a);
+    }
+
+    CBot& bot_;
+    bool ready_ = false, usable_ = false;
+    double cos_ = 0.0, sin_ = 0.0;
+};
+
+// Sees with no jitter due: nothing it asks changes anything, so the cheap tests come first.
+bool SeesWithJitterHeld(CBot& bot, ViewCone& cone, CBasePlayer* target) {
+    if (DeadOrHidden(target) || !target->IsAlive()) return false;
+    if (cone.Outside(target)) return false;
+    return bot.IsVisible(target);
 }
 
 // The nearest visible player of the kind; the lower number of equal distances; -1 for none.
-// A player no nearer than the best so far cannot win, so its sight is not traced, unless
-// asking might still draw the aim jitter that is due.
+// While the aim jitter is due, the players are asked in number order, since the first one
+// asked about draws it. After that every answer is fixed, and the candidates are asked
+// nearest first, so that the first one seen is the answer and no one farther is traced.
 int NearestVisible(CBot& bot, bool teammates) {
     const bool teamPlay = TeamPlay();
     if (teammates && !teamPlay) return -1;
+    const Kinship kin(bot, teamPlay);
+    const double now = GameTime();
     int best = -1, bestDistance = 0;
-    for (int i = 1; i <= MaxClients(); ++i) {
-        CBasePlayer* other = PlayerByNumber(i);
-        if (!Qualifies(bot, other, teammates, teamPlay)) continue;
-        const int d = bot.DistanceToEntity(other);
-        if (best != -1 && d >= bestDistance && GameTime() < bot.m_flNextJitterTime) continue;
-        if (!Sees(bot, other)) continue;
-        if (best == -1 || d < bestDistance) {
-            best = i;
-            bestDistance = d;
+    // Candidates nearer than the best so far, by distance, then number.
+    struct Candidate {
+        int distance, number;
+        CBasePlayer* player;
+    };
+    constexpr int kCandidates = 32;
+    Candidate candidates[kCandidates];
+    int count = 0;
+    ViewCone cone(bot);
+    const auto settle = [&] {
+        for (int c = 0; c < count; ++c) {
+            if (best != -1 && candidates[c].distance >= bestDistance) break;
+            if (SeesWithJitterHeld(bot, cone, candidates[c].player)) {
+                best = candidates[c].number;
+                bestDistance = candidates[c].distance;
+                break;
+            }
         }
+        count = 0;
+    };
+    for (int i = 1, clients = MaxClients(); i <= clients; ++i) {
+        CBasePlayer* other = PlayerByNumber(i);
+        if (!kin.Qualifies(other, teammates)) continue;
+        const int d = bot.DistanceToEntity(other);
+        if (now >= bot.m_flNextJitterTime) {
+            if (!Sees(bot, other)) continue;
+            if (best == -1 || d < bestDistance) {
+                best = i;
+                bestDistance = d;
+            }
+            continue;
+        }
+        if (best != -1 && d >= bestDistance) continue;
+        if (count == kCandidates) settle();
+        int at = count++;
+        while (at > 0 && candidates[at - 1].distance > d) {
+            candidates[at] = candidates[at - 1];
+            --at;
+        }
+        candidates[at] = Candidate{d, i, other};
     }
+    settle();
     return best;
 }
 
 // The nearest enemy whose last shot carries as far as the bot, seen or not; -1 for none.
 int LoudestNearEnemy(CBot& bot) {
-    const bool teamPlay = TeamPlay();
+    const Kinship kin(bot, TeamPlay());
     int best = -1, bestDistance = 0;
-    for (int i = 1; i <= MaxClients(); ++i) {
+    for (int i = 1, clients = MaxClients(); i <= clients; ++i) {
         CBasePlayer* other = PlayerByNumber(i);
-        if (!Qualifies(bot, other, false, teamPlay)) continue;
+        if (!other || other == &bot) continue;
+        // Most players are silent: the team is asked only of one who is heard and nearer.
         const int d = bot.DistanceToEntity(other);
         if (d > kHearingFactor * other->m_iWeaponVolume) continue;
-        if (best == -1 || d < bestDistance) {
-            best = i;
-            bestDistance = d;
-        }
+        if (best != -1 && d >= bestDistance) continue;
+        if (!kin.Qualifies(other, false)) continue;
+        best = i;
+        bestDistance = d;
     }
     return best;
 }
@@ -134,12 +229,35 @@ bool CBot::IsFriend(int player) {
     return SameTeamAs(*this, other);
 }
 
+uint64_t g_uMindletThinks = 0;
+
+namespace {
+
+// The enemy a bot hears, kept for the rest of the think it was asked in (a Mindlet asks for
+// both the direction and the distance): it depends on the players' places, teams and weapon
+// volumes, which no export changes, and nothing else runs during a think. Outside a think it
+// is asked anew every time.
+int HeardEnemy(CBot& bot) {
+    static const CBot* s_bot = nullptr;
+    static uint64_t s_think = 0;
+    static int s_heard = -1;
+    if ((g_uMindletThinks & 1) == 0) return LoudestNearEnemy(bot);
+    if (s_bot != &bot || s_think != g_uMindletThinks) {
+        s_bot = &bot;
+        s_think = g_uMindletThinks;
+        s_heard = LoudestNearEnemy(bot);
+    }
+    return s_heard;
+}
+
+}  // namespace
+
 float CBot::YawToEnemySound() {
-    const int heard = LoudestNearEnemy(*this);
+    const int heard = HeardEnemy(*this);
     return heard < 0 ? 0.0f : YawToPlayer(heard);
 }
 
 int CBot::DistanceToEnemySound() {
-    const int heard = LoudestNearEnemy(*this);
+    const int heard = HeardEnemy(*this);
     return heard < 0 ? 0 : DistanceToPlayer(heard);
 }

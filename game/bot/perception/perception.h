@@ -20,3 +20,8 @@ inline int WholeSeconds(double time) { return TruncateToInt(time); }
 // The number (1..15) of the weapon class the game registers for the item's weapon id; 0 for
 // none or an unknown class.
 int WeaponNumberOfItem(CBasePlayerItem* item);
+
+// Counts the Mindlet thinks of all bots: odd while one runs (the think cycle steps it before
+// and after each), even between them. A question's answer that depends only on what no export
+// changes may be kept for the rest of the think it was asked in: nothing else runs meanwhile.
+extern uint64_t g_uMindletThinks;

@@ -1,6 +1,8 @@
 // Vision rays: straight lines from the bot's eye at an angle to its view, each answering how
 // far the bot sees before something is in the way. Walls, glass and players all stop them.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "game/bot/bot.h"
 #include "game/bot/perception/perception.h"
@@ -42,8 +44,16 @@ int CBot::CastVisionRay(float yawOffset, int range, CBeam* beam) {
 
 // The bot's own view pitch plays no part: a negative pitch always looks down.
 int CBot::CastVisionRayPitched(float yawOffset, float pitch, int range, CBeam* beam) {
-    const double p = DegToRad(pitch);
-    const Vec3 level(static_cast<float>(range * std::cos(p)), 0.0f, static_cast<float>(range * std::sin(p)));
+    // The pitched rays of a pass mostly share their pitch: its cosine and sine are kept.
+    static float s_lastPitch = 0.0f;
+    static double s_cos = 1.0, s_sin = 0.0;
+    if (std::bit_cast<uint32_t>(pitch) != std::bit_cast<uint32_t>(s_lastPitch)) {
+        const double p = DegToRad(pitch);
+        s_cos = std::cos(p);
+        s_sin = std::sin(p);
+        s_lastPitch = pitch;
+    }
+    const Vec3 level(static_cast<float>(range * s_cos), 0.0f, static_cast<float>(range * s_sin));
     return Cast(*this, RotateVector(level, pev->viewAngles.y + yawOffset), beam);
 }
 

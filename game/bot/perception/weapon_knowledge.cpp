@@ -29,8 +29,19 @@ int CarriedAt(const CBasePlayer& player, int index) {
     return amount < 0 ? 0 : amount;
 }
 
-int CarriedOf(const CBasePlayer& player, const char* ammoName) {
-    return CarriedAt(player, AmmoIndexOf(ammoName));
+// The index of each ammunition the weapon numbers use, looked up once: the game's table of
+// ammunition is fixed.
+struct AmmoIndices {
+    int nineMm = AmmoIndexOf("9mm"), magnum = AmmoIndexOf("357"), bolts = AmmoIndexOf("bolts");
+    int buckshot = AmmoIndexOf("buckshot"), rockets = AmmoIndexOf("rockets");
+    int uranium = AmmoIndexOf("uranium"), grenades = AmmoIndexOf("Hand Grenade");
+    int tripMines = AmmoIndexOf("Trip Mine"), satchels = AmmoIndexOf("Satchel Charge");
+    int snarks = AmmoIndexOf("Snarks");
+};
+
+const AmmoIndices& Ammo() {
+    static const AmmoIndices indices;
+    return indices;
 }
 
 }  // namespace
@@ -58,18 +69,18 @@ int CBot::PrimaryAmmoInStock(int weapon) {
     switch (weapon) {
         case 1: return 1;
         case 2:
-        case 4: return CarriedOf(*this, "9mm");
-        case 3: return CarriedOf(*this, "357");
-        case 6: return CarriedOf(*this, "bolts");
-        case 7: return CarriedOf(*this, "buckshot");
-        case 8: return CarriedOf(*this, "rockets");
+        case 4: return CarriedAt(*this, Ammo().nineMm);
+        case 3: return CarriedAt(*this, Ammo().magnum);
+        case 6: return CarriedAt(*this, Ammo().bolts);
+        case 7: return CarriedAt(*this, Ammo().buckshot);
+        case 8: return CarriedAt(*this, Ammo().rockets);
         case 9:
-        case 10: return CarriedOf(*this, "uranium");
+        case 10: return CarriedAt(*this, Ammo().uranium);
         case 11: return 8;
-        case 12: return CarriedOf(*this, "Hand Grenade");
-        case 13: return CarriedOf(*this, "Trip Mine");
-        case 14: return CarriedOf(*this, "Satchel Charge");
-        case 15: return CarriedOf(*this, "Snarks");
+        case 12: return CarriedAt(*this, Ammo().grenades);
+        case 13: return CarriedAt(*this, Ammo().tripMines);
+        case 14: return CarriedAt(*this, Ammo().satchels);
+        case 15: return CarriedAt(*this, Ammo().snarks);
         default: return 0;
     }
 }

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/engine/world/bounds_index.h"
 #include "platform/engine/world/world.h"
 
 namespace trevik::engine {
@@ -243,7 +244,7 @@ struct TraceState {
     bool allSolid = false;
     Edict* solidEntity = nullptr;
 
-    void Consider(const Sweep& w, const Aabb& box, Edict* e) {
+    __attribute__((always_inline)) void Consider(const Sweep& w, const Aabb& box, Edict* e) {
         if (SlabEntry(w, box.mn, hit ? bestT : 1.0f) > 1.0f) return;
         ConsideredBox(w, box, e);
     }
@@ -313,6 +314,7 @@ struct Collision::Impl {
 
     // Uniform grid over the world boxes, walked cell by cell by line traces.
     float gridMin[3] = {0, 0, 0};
+    float gridMax[3] = {0, 0, 0};   // gridMin + cells * cellSize
     float cellSize = 64.0f;
     float inverseCellSize = 1.0f / 64.0f;
     int cells[3] = {0, 0, 0};
@@ -331,26 +333,35 @@ struct Collision::Impl {
         Edict* e;
         Kind kind;
         bool brush;                // stops by the boxes below rather than by `bounds`
+        bool brushSolid = false;   // linked with solid kSolidBsp
         std::vector<Aabb> parts;   // absolute brush boxes
-        int blocker = -1;          // its place in blockerBounds, -1 for an entry that stops nothing
+        int blocker = -1;          // its place among the blockers, -1 for an entry that stops nothing
     };
     std::vector<Entry> entries;
-    // The bounds of the entries that can stop a trace, with the index of each entry: traces
-    // walk this small array, not the entries.
-    std::vector<Aabb> blockerBounds;
-    std::vector<size_t> blockerEntries;
+    // The entries that can stop a trace, by the places held in their `blocker`; the brush
+    // solids among them are marked (all that a trace ignoring monsters can meet: the engine
+    // relinks an entity whose solid changed).
+    BoundsIndex blockers;
+    // Every entry's bounds, in the places of the entries; marked, the entries that give points
+    // their contents: all that PointContents and TouchingVolume look at.
+    BoundsIndex bounds;
     std::unordered_map<const Edict*, size_t> slots;
+
+    // Whether an entry can give a point its contents: a volume or a brush solid.
+    static bool GivesContents(const Entry& entry) {
+        return entry.kind == kVolume || (entry.kind == kBlocker && entry.brushSolid);
+    }
 
     // Keeps entry `index`'s place among the blockers in step with its kind and bounds.
     void PlaceBlocker(size_t index) {
         Entry& entry = entries[index];
         if (entry.kind == kBlocker) {
             if (entry.blocker < 0) {
-                entry.blocker = static_cast<int>(blockerBounds.size());
-                blockerBounds.push_back(entry.bounds);
-                blockerEntries.push_back(index);
+                entry.blocker = static_cast<int>(
+                    blockers.Add(index, entry.bounds.mn, entry.bounds.mx, entry.brushSolid));
             } else {
-                blockerBounds[static_cast<size_t>(entry.blocker)] = entry.bounds;
+                blockers.Update(static_cast<uint32_t>(entry.blocker), entry.bounds.mn,
+                                entry.bounds.mx, entry.brushSolid);
             }
         } else if (entry.blocker >= 0) {
             DropBlocker(entry.blocker);
@@ -358,14 +369,31 @@ struct Collision::Impl {
         }
     }
     void DropBlocker(int place) {
-        const size_t at = static_cast<size_t>(place);
-        if (at + 1 != blockerBounds.size()) {
-            blockerBounds[at] = blockerBounds.back();
-            blockerEntries[at] = blockerEntries.back();
-            entries[blockerEntries[at]].blocker = place;
+        const uint32_t at = static_cast<uint32_t>(place);
+        blockers.Remove(at);
+        if (at < blockers.Count()) entries[blockers.EntryAt(at)].blocker = place;
+    }
+
+    // Offers the sweep every blocker that is not skipped and whose bounds overlap the
+    // sweep's, in the order of their places.
+    void TraceBlockers(const Sweep& w, int flags, const Edict* skip, TraceState* st) const {
+        blockers.ForEachOverlapping(w.bounds_mn, w.bounds_mx, (flags & kTraceIgnoreMonsters) != 0,
+                                    [&](uint32_t place) { OfferBlocker(place, w, flags, skip, st); });
+    }
+    // The tracer itself is passed at once. Of the others the bounds answer before the entity
+    // is read: a sweep that misses them misses the entity (and each of its brush boxes, which
+    // they hold), skipped or not.
+    void OfferBlocker(size_t place, const Sweep& w, int flags, const Edict* skip,
+                      TraceState* st) const {
+        const Entry& en = entries[blockers.EntryAt(static_cast<uint32_t>(place))];
+        if (skip && en.e == skip) return;
+        if (SlabEntry(w, en.bounds.mn, st->hit ? st->bestT : 1.0f) > 1.0f) return;
+        if (Skipped(en.e, flags, skip, en.kind)) return;
+        if (en.brush) {
+            for (const Aabb& p : en.parts) st->Consider(w, p, en.e);
+        } else {
+            st->ConsideredBox(w, en.bounds, en.e);
         }
-        blockerBounds.pop_back();
-        blockerEntries.pop_back();
     }
 
     void Build(int node, int first, int count, int depth = 0) {
@@ -579,6 +607,7 @@ struct Collision::Impl {
             cellSize *= 2.0f;
         }
         inverseCellSize = 1.0f / cellSize;
+        for (int a = 0; a < 3; ++a) gridMax[a] = gridMin[a] + cells[a] * cellSize;
         const size_t count = static_cast<size_t>(cells[0]) * cells[1] * cells[2];
         std::vector<uint32_t> fill(count + 1, 0);
         int first[3], last[3];
@@ -609,7 +638,7 @@ struct Collision::Impl {
         if (cellStart.empty()) return;
         float tEnter = 0.0f, tExit = 1.0f;
         for (int a = 0; a < 3; ++a) {
-            float lo = gridMin[a], hi = gridMin[a] + cells[a] * cellSize;
+            float lo = gridMin[a], hi = gridMax[a];
             if (w.d[a] == 0.0f) {
                 if (w.s[a] < lo || w.s[a] > hi) return;
                 continue;
@@ -661,6 +690,25 @@ struct Collision::Impl {
         }
     }
 
+    // Whether a world box holds the point strictly inside. Every such box is listed in the
+    // point's cell: the cell is found as the boxes' cells were, and rounding keeps the order
+    // of values, so the cell of a point inside a box lies within the box's cells.
+    bool WorldSolidAt(const float* p) const {
+        if (cellStart.empty()) return false;
+        size_t c = 0;
+        for (int a = 2; a >= 0; --a) {
+            if (!(p[a] == p[a])) return false;   // NaN is inside nothing
+            const float at = std::floor((p[a] - gridMin[a]) / cellSize);
+            const int i = at < 0.0f ? 0 : (at >= static_cast<float>(cells[a]) ? cells[a] - 1 : static_cast<int>(at));
+            c = c * static_cast<size_t>(cells[a]) + static_cast<size_t>(i);
+        }
+        for (uint32_t i = cellStart[c], e = cellStart[c + 1]; i < e; ++i) {
+            const Aabb& b = boxes[cellBoxes[i]];
+            if (PointInside(p, b.mn, b.mx)) return true;
+        }
+        return false;
+    }
+
     bool Skipped(const Edict* e, int flags, const Edict* skip, Kind kind) const {
         if (kind != kBlocker) return true;
         if (skip && (e == skip || e->v.owner == skip || e == skip->v.owner)) return true;
@@ -707,6 +755,10 @@ void Collision::SetWorld(const std::vector<Box>& boxes, Edict* worldEntity) {
     impl_->blocks.clear();
     impl_->BuildWide(0);
     impl_->BuildGrid();
+    const float planMin[2] = {impl_->gridMin[0], impl_->gridMin[1]};
+    const float planMax[2] = {impl_->gridMax[0], impl_->gridMax[1]};
+    impl_->blockers.SetPlan(planMin, planMax);
+    impl_->bounds.SetPlan(planMin, planMax);
 }
 
 int Collision::AddBrushModel(const std::vector<Box>& relativeBoxes) {
@@ -745,6 +797,7 @@ void Collision::Link(Edict* e) {
     entry.e = e;
     entry.bounds = ToAabb(Box{v.absMin, v.absMax});
     entry.brush = false;
+    entry.brushSolid = v.solid == kSolidBsp;
     if (v.contents == kContentsWater || v.contents == kContentsLadder) {
         entry.kind = Impl::kVolume;
     } else if (v.solid == kSolidBBox || v.solid == kSolidSlideBox || v.solid == kSolidBsp) {
@@ -779,6 +832,13 @@ void Collision::Link(Edict* e) {
         impl_->entries.push_back(std::move(entry));
     }
     impl_->PlaceBlocker(index);
+    const Impl::Entry& placed = impl_->entries[index];
+    if (index == impl_->bounds.Count()) {
+        impl_->bounds.Add(index, placed.bounds.mn, placed.bounds.mx, Impl::GivesContents(placed));
+    } else {
+        impl_->bounds.Update(static_cast<uint32_t>(index), placed.bounds.mn, placed.bounds.mx,
+                             Impl::GivesContents(placed));
+    }
 }
 
 void Collision::Unlink(Edict* e) {
@@ -787,11 +847,13 @@ void Collision::Unlink(Edict* e) {
     size_t slot = it->second;
     impl_->slots.erase(it);
     if (impl_->entries[slot].blocker >= 0) impl_->DropBlocker(impl_->entries[slot].blocker);
+    impl_->bounds.Remove(static_cast<uint32_t>(slot));   // the last entry's bounds move here too
     if (slot + 1 != impl_->entries.size()) {
         impl_->entries[slot] = std::move(impl_->entries.back());
+        impl_->bounds.SetEntry(static_cast<uint32_t>(slot), slot);
         impl_->slots[impl_->entries[slot].e] = slot;
         const int moved = impl_->entries[slot].blocker;
-        if (moved >= 0) impl_->blockerEntries[static_cast<size_t>(moved)] = slot;
+        if (moved >= 0) impl_->blockers.SetEntry(static_cast<uint32_t>(moved), slot);
     }
     impl_->entries.pop_back();
 }
@@ -818,29 +880,7 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
     TraceState st;
     if (mins == Vec3{} && maxs == Vec3{}) impl_->TraceGrid(w, &st);
     else impl_->TraceWorld(w, &st);
-    const size_t blockers = impl_->blockerBounds.size();
-#if defined(__SSE2__)
-    // Four lanes at a time; the spare fourth lanes always overlap, the boxes' pads being 0.
-    const __m128 sweepMin = _mm_setr_ps(w.bounds_mn[0], w.bounds_mn[1], w.bounds_mn[2], -kHuge);
-    const __m128 sweepMax = _mm_setr_ps(w.bounds_mx[0], w.bounds_mx[1], w.bounds_mx[2], kHuge);
-#endif
-    for (size_t i = 0; i < blockers; ++i) {
-        const Aabb& bounds = impl_->blockerBounds[i];
-#if defined(__SSE2__)
-        const __m128 below = _mm_cmple_ps(sweepMin, _mm_loadu_ps(bounds.mx));
-        const __m128 above = _mm_cmpge_ps(sweepMax, _mm_loadu_ps(bounds.mn));
-        if (_mm_movemask_ps(_mm_and_ps(below, above)) != 0xF) continue;
-#else
-        if (!Overlaps(w.bounds_mn, w.bounds_mx, bounds.mn, bounds.mx)) continue;
-#endif
-        const Impl::Entry& en = impl_->entries[impl_->blockerEntries[i]];
-        if (impl_->Skipped(en.e, flags, skip, en.kind)) continue;
-        if (en.brush) {
-            for (const Aabb& p : en.parts) st.Consider(w, p, en.e);
-        } else {
-            st.Consider(w, en.bounds, en.e);
-        }
-    }
+    impl_->TraceBlockers(w, flags, skip, &st);
 
     *out = TraceResult{};
     out->startSolid = st.startSolid ? 1 : 0;
@@ -871,33 +911,11 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
 
 int Collision::PointContents(const Vec3& point) const {
     const float p[3] = {point.x, point.y, point.z};
-    // world
-    if (!impl_->nodes.empty()) {
-        int stack[64];
-        int top = 0;
-        stack[top++] = 0;
-        while (top > 0) {
-            const Node& n = impl_->nodes[stack[--top]];
-            if (!(p[0] >= n.mn[0] && p[0] <= n.mx[0] && p[1] >= n.mn[1] && p[1] <= n.mx[1] &&
-                  p[2] >= n.mn[2] && p[2] <= n.mx[2])) {
-                continue;
-            }
-            if (n.count > 0) {
-                for (int i = n.leftOrFirst; i < n.leftOrFirst + n.count; ++i) {
-                    if (PointInside(p, impl_->boxes[i].mn, impl_->boxes[i].mx)) {
-                        return kContentsSolid;
-                    }
-                }
-            } else if (top + 2 <= 64) {
-                stack[top++] = n.leftOrFirst;
-                stack[top++] = n.leftOrFirst + 1;
-            }
-        }
-    }
+    if (impl_->WorldSolidAt(p)) return kContentsSolid;
     int contents = kContentsEmpty;
-    for (const Impl::Entry& en : impl_->entries) {
-        if (en.kind == Impl::kPassive) continue;
-        if (en.kind == Impl::kBlocker && en.e->v.solid != kSolidBsp) continue;   // bodies
+    for (uint32_t index : impl_->bounds.Marked()) {
+        const Impl::Entry& en = impl_->entries[index];
+        if (en.kind == Impl::kBlocker && en.e->v.solid != kSolidBsp) continue;
         if (!PointInside(p, en.bounds.mn, en.bounds.mx)) continue;
         bool in = !en.brush;
         for (const Aabb& part : en.parts) {
@@ -916,15 +934,15 @@ int Collision::PointContents(const Vec3& point) const {
 void Collision::EntitiesInBox(const Vec3& min, const Vec3& max, std::vector<Edict*>* out) const {
     const float mn[3] = {min.x, min.y, min.z};
     const float mx[3] = {max.x, max.y, max.z};
-    for (const Impl::Entry& en : impl_->entries) {
-        if (Overlaps(mn, mx, en.bounds.mn, en.bounds.mx)) out->push_back(en.e);
-    }
+    impl_->bounds.ForEachOverlapping(mn, mx, false,
+                                     [&](uint32_t place) { out->push_back(impl_->entries[place].e); });
 }
 
 Edict* Collision::TouchingVolume(const Vec3& min, const Vec3& max, int contents) const {
     const float mn[3] = {min.x, min.y, min.z};
     const float mx[3] = {max.x, max.y, max.z};
-    for (const Impl::Entry& en : impl_->entries) {
+    for (uint32_t index : impl_->bounds.Marked()) {
+        const Impl::Entry& en = impl_->entries[index];
         if (en.kind != Impl::kVolume || en.e->v.contents != contents) continue;
         if (!OverlapsStrictly(mn, mx, en.bounds.mn, en.bounds.mx)) continue;
         if (!en.brush) return en.e;

@@ -452,7 +452,8 @@ void PlayerMove(const Collision& world, Edict* player, const MoveCommand& comman
     finish();
 
     if (touched) {
-        std::vector<Edict*> near;
+        static thread_local std::vector<Edict*> near;   // every move asks: no allocation each time
+        near.clear();
         world.EntitiesInBox(v.absMin, v.absMax, &near);
         for (Edict* other : near) {
             if (other->v.solid == kSolidTrigger) m.AddTouched(other);

@@ -1,7 +1,10 @@
 // Vision rays and player perception on the depot map: walls, glass and players against the
 // rays, the fixed fans' angles, the signs of directions to players, the view cone, teams and
 // gunfire.
+#include <bit>
 #include <climits>
+#include <cstdint>
+#include <vector>
 
 #include "game/bot/perception/tests/perception_fixture.h"
 
@@ -195,6 +198,39 @@ TEST_F(Players, YawToAPlayerIsPositiveToTheRight) {
     }
 }
 
+// The yaw to a player is the one the engine's angles give, to the last bit, for directions of
+// every kind: along the axes, tiny, huge, straight up or down, none at all, and at random.
+TEST_F(Players, TheYawToAPlayerIsTheEnginesToTheBit) {
+    Start("depot", 2);
+    CBot* one = Bot(1);
+    CBot* two = Bot(2);
+    Current(1);
+    std::vector<Vec3> directions = {{1, 0, 0},    {0, 1, 0},       {-1, 0, 0},          {0, -1, 0},
+                                    {0, 0, 5},    {0, 0, -5},      {0, 0, 0},           {-0.0f, 0, 3},
+                                    {1e-3f, -1e-3f, 0}, {3e5f, 1, 0}, {-2.5f, -0.0f, 1}, {-1, 1e-4f, 0}};
+    uint32_t state = 12345;
+    const auto uniform = [&state](float lo, float hi) {
+        state = state * 214013u + 2531011u;
+        return lo + (hi - lo) * static_cast<float>((state >> 8) & 0xffffff) / 16777216.0f;
+    };
+    for (int i = 0; i < 3000; ++i) directions.push_back(Vec3(uniform(-2000, 2000), uniform(-2000, 2000), uniform(-300, 300)));
+    for (float view : {0.0f, 37.5f, -170.0f, 359.9f, 720.0f}) {
+        Place(one, Vec3(700.25f, 500.5f, 36), view);
+        for (const Vec3& d : directions) {
+            Place(two, one->pev->origin + d);
+            const float yaw = BOTEXP_YawToPlayer(2);
+            const Vec3 from = (two->pev->origin + one->m_vecAimJitter) - one->pev->origin;
+            Vec3 angles;
+            engine_.VecToAngles(&from, &angles);
+            float want = view - angles.y;
+            if (want < -180.0f) want += 360.0f;
+            if (want > 180.0f) want -= 360.0f;
+            ASSERT_EQ(std::bit_cast<uint32_t>(yaw), std::bit_cast<uint32_t>(want))
+                << view << " " << d.x << " " << d.y << " " << d.z;
+        }
+    }
+}
+
 TEST_F(Players, TheViewConeEndsAtSixtyDegreesEitherSide) {
     Start("depot", 2);
     const Vec3 spot(700, 500, 36);
@@ -212,6 +248,31 @@ TEST_F(Players, TheViewConeEndsAtSixtyDegreesEitherSide) {
         EXPECT_EQ(BOTEXP_IsPlayerVisible(2), c.seen ? 1 : 0);
         EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), c.seen ? 2 : -1);
     }
+}
+
+// The nearest visible enemy judges the cone the way the yaw does at every view: near both
+// edges, in whole turns either way and beyond them.
+TEST_F(Players, TheNearestSeenAgreesWithTheYawAtEveryView) {
+    Start("depot", 2);
+    const Vec3 spot(700, 500, 36);
+    Place(Bot(1), spot);
+    Place(Bot(2), Vec3(1000, 560, 36));
+    Settle();
+    Current(1);
+    std::vector<float> views;
+    for (float v = -400.0f; v <= 800.0f; v += 0.7f) views.push_back(v);
+    for (float edge : {-408.69f, -288.69f, -48.69f, 71.31f, 311.31f, 431.31f, 671.31f, 791.31f}) {
+        for (int i = -40; i <= 40; ++i) views.push_back(edge + 0.01f * static_cast<float>(i));
+    }
+    int seen = 0;
+    for (float view : views) {
+        Place(Bot(1), spot, view);
+        const bool visible = BOTEXP_IsPlayerVisible(2) != 0;
+        ASSERT_EQ(BOTEXP_NearestVisEnemyNum(), visible ? 2 : -1) << "view " << view;
+        seen += visible;
+    }
+    EXPECT_GT(seen, 100);
+    EXPECT_LT(seen, static_cast<int>(views.size()) - 100);
 }
 
 TEST_F(Players, GlassHidesNoPlayerButWallsDo) {
@@ -351,6 +412,40 @@ TEST_F(Players, OfEqualDistancesTheLowerNumberIsTheNearest) {
     EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), 2);
     Place(Bot(3), Vec3(990, 440, 36));
     EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), 3);
+}
+
+// The nearest player seen wins over nearer ones that are hidden, out of view or dying,
+// whatever their numbers.
+TEST_F(Players, TheNearestSeenWinsOverNearerOnesNotSeen) {
+    Start("depot", 5);
+    const Vec3 wallHidden(1100, 1700, 36);   // north of the window: the wall between
+    const Vec3 behind(700, 1536, 36), dying(950, 1536, 36);
+    const Vec3 farSeen(1350, 1536, 36), nearSeen(1200, 1536, 36);
+    const struct {
+        const char* what;
+        Vec3 at[4];   // players 2 to 5
+        int dying;    // that player is dying; 0 for none
+        int nearest;
+    } cases[] = {
+        {"hidden, behind and dying nearer", {wallHidden, behind, dying, farSeen}, 4, 5},
+        {"the seen ones by distance", {farSeen, nearSeen, wallHidden, behind}, 0, 3},
+        {"a dying one nearest", {dying, farSeen, behind, wallHidden}, 2, 3},
+        {"none seen", {wallHidden, behind, Vec3(1100, 1750, 36), Vec3(650, 1500, 36)}, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 4; ++i) {
+            Bot(i + 2)->pev->deadState = kDeadNo;
+            Place(Bot(i + 2), c.at[i]);
+        }
+        Place(Bot(1), kBeforeWindow, 20);
+        Settle();
+        Place(Bot(1), kBeforeWindow, 20);
+        if (c.dying) Bot(c.dying)->pev->deadState = kDeadDying;
+        Current(1);
+        EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), c.nearest);
+    }
+    for (int i = 2; i <= 5; ++i) Bot(i)->pev->deadState = kDeadNo;
 }
 
 // Gunfire is heard within three times the shooter's weapon volume, whether the shooter is

@@ -207,6 +207,30 @@ INSTANTIATE_TEST_SUITE_P(
                       ContentsCase{"in_a_charger", Vec3{2400, 2008, 64}, kContentsSolid}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Every point a hair inside a corner of a world box, and its centre, is solid: wherever the
+// box lies in the world's index, the point finds it.
+TEST(Contents, CornersJustInsideEveryWorldBoxAreSolid) {
+    for (const char* map : {"depot", "arena"}) {
+        SCOPED_TRACE(map);
+        MapWorld w(map);
+        ASSERT_TRUE(w.loaded());
+        int tested = 0;
+        for (const Box& b : w.map().entities[0].boxes) {
+            if (!(b.min.x < b.max.x && b.min.y < b.max.y && b.min.z < b.max.z)) continue;
+            const float in[2][3] = {
+                {std::nextafter(b.min.x, b.max.x), std::nextafter(b.min.y, b.max.y), std::nextafter(b.min.z, b.max.z)},
+                {std::nextafter(b.max.x, b.min.x), std::nextafter(b.max.y, b.min.y), std::nextafter(b.max.z, b.min.z)}};
+            for (int corner = 0; corner < 8; ++corner) {
+                const Vec3 p{in[corner & 1][0], in[(corner >> 1) & 1][1], in[(corner >> 2) & 1][2]};
+                ASSERT_EQ(w.collision().PointContents(p), kContentsSolid) << p.x << " " << p.y << " " << p.z;
+            }
+            ASSERT_EQ(w.collision().PointContents((b.min + b.max) * 0.5f), kContentsSolid);
+            ++tested;
+        }
+        EXPECT_GT(tested, 10);
+    }
+}
+
 TEST(EntitiesInBox, FindsTriggersAndBrushEntitiesAndForgetsUnlinkedOnes) {
     MapWorld w("depot");
     ASSERT_TRUE(w.loaded());
@@ -288,6 +312,45 @@ TEST(Collision, RaysMeetExactlyTheEntitiesStillLinkedAsBlockers) {
     players[4]->v.solid = kSolidSlideBox;
     w.Relink(players[4]);
     EXPECT_EQ(hitAt(4), players[4]);
+}
+
+// A crowd in the hall, more players than the traces' index notes in its columns and then
+// fewer, some moved: a ray down onto each spot meets exactly the player standing there.
+TEST(Collision, RaysMeetEveryPlayerOfACrowdAsItThinsAndMoves) {
+    MapWorld w("depot");
+    ASSERT_TRUE(w.loaded());
+    std::vector<Edict*> crowd;
+    std::vector<Vec3> spots;
+    for (int i = 0; i < 144; ++i) {
+        // some stand across the columns: x 500, 782 and 1017 across 511.5, 767.5, 1023.5
+        spots.push_back(Vec3{500.0f + 47.0f * (i % 12), 80.0f + 61.0f * (i / 12), 0});
+        crowd.push_back(w.AddPlayer(spots.back()));
+    }
+    std::vector<Edict*> standing(crowd);   // who stands on each spot
+    const auto check = [&](const char* phase) {
+        for (size_t i = 0; i < spots.size(); ++i) {
+            TraceResult tr;
+            w.collision().TraceLine(spots[i] + Vec3{0, 0, 100}, spots[i] - Vec3{0, 0, 10}, 0,
+                                    nullptr, &tr);
+            const Edict* want = standing[i] ? standing[i] : w.world();
+            ASSERT_EQ(tr.hit, want) << phase << " spot " << i;
+        }
+    };
+    check("all");
+    for (size_t i = 0; i < crowd.size(); i += 5) {
+        w.collision().Unlink(crowd[i]);
+        standing[i] = nullptr;
+    }
+    check("thinned");
+    for (size_t i = 1; i < crowd.size(); i += 7) {   // each to the spot of one who left
+        const size_t to = (i / 5 + 1) * 5 % crowd.size();
+        if (standing[to] || !standing[i]) continue;
+        crowd[i]->v.origin = spots[to] + Vec3{0, 0, 36};
+        w.Relink(crowd[i]);
+        standing[to] = crowd[i];
+        standing[i] = nullptr;
+    }
+    check("moved");
 }
 
 }  // namespace

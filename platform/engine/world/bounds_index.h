@@ -1,0 +1,125 @@
+// Boxes in places 0, 1, ..., each for an entry of its owner's, for sweeps and boxes to test
+// four at a time: the collision index keeps the linked entities that can stop a trace
+// ("blockers") in one and every linked entity in another. Whatever finds them, boxes are
+// offered in the order of their places, so that of two alike the same one comes first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace trevik::engine {
+
+class BoundsIndex {
+public:
+    // The floor plan that columns divide: each of the first 128 places is noted in the
+    // columns its box covers, so that a short sweep looks only at the boxes noted in its few
+    // columns, in the order of their places. Places off the plan count in its edge columns.
+    // Without a plan, or with more places, every sweep tests all the boxes.
+    void SetPlan(const float* mn, const float* mx);
+
+    // A new place, after all others, for the entry; answers it.
+    uint32_t Add(std::size_t entry, const float* mn, const float* mx, bool marked);
+    void Update(uint32_t place, const float* mn, const float* mx, bool marked);
+    // The last place moves into the one dropped.
+    void Remove(uint32_t place);
+
+    std::size_t Count() const { return entries_.size(); }
+    std::size_t EntryAt(uint32_t place) const { return entries_[place]; }
+    void SetEntry(uint32_t place, std::size_t entry) { entries_[place] = entry; }
+    // The marked places, ascending.
+    const std::vector<uint32_t>& Marked() const { return markedPlaces_; }
+
+    // Calls offer(place) for every box that overlaps [mn, mx] (touching counts), in the order
+    // of the places; with `markedOnly` just those added or updated as marked.
+    template <class Offer>
+    void ForEachOverlapping(const float* mn, const float* mx, bool markedOnly, Offer&& offer) const;
+
+private:
+    // Bounds four to a group, side by side, so that one test covers four; lanes past the last
+    // place hold a box nothing overlaps.
+    struct alignas(16) Quad {
+        float mn[3][4];
+        float mx[3][4];
+    };
+    struct Columns {
+        int x0 = 0, y0 = 0, x1 = -1, y1 = -1;   // none
+    };
+    static constexpr int kWords = 2;               // places noted in the columns' bit sets
+    static constexpr uint32_t kNoted = 64 * kWords;
+    static constexpr int kMaxColumns = 4096;
+    static constexpr int kMaxColumnsVisited = 16;  // a sweep covering more tests every box
+
+    // Rising with v, so that overlapping ranges always share a column; NaN (which overlaps
+    // nothing) counts in the first.
+    int ColumnOf(int axis, float v) const {
+        const float t = (v - planMin_[axis]) * columnScale_;
+        if (!(t >= 0.0f)) return 0;
+        if (t >= columnLimit_[axis]) return columns_[axis] - 1;
+        return static_cast<int>(t);
+    }
+    // A box whose min lies above its max still overlaps what crosses it from max to min.
+    Columns ColumnsOf(const float* mn, const float* mx) const {
+        Columns c;
+        if (columns_[0] == 0) return c;
+        c.x0 = ColumnOf(0, mn[0] < mx[0] ? mn[0] : mx[0]);
+        c.x1 = ColumnOf(0, mn[0] < mx[0] ? mx[0] : mn[0]);
+        c.y0 = ColumnOf(1, mn[1] < mx[1] ? mn[1] : mx[1]);
+        c.y1 = ColumnOf(1, mn[1] < mx[1] ? mx[1] : mn[1]);
+        return c;
+    }
+    void Note(uint32_t place, const Columns& c, bool on);
+    // With no more places than the bits hold: the bits of the places whose boxes may overlap
+    // [mn, mx], every one that does among them.
+    void Candidates(const float* mn, const float* mx, uint64_t (&words)[kWords]) const;
+    static unsigned QuadOverlaps(const Quad& q, const float* mn, const float* mx);
+    bool LaneOverlaps(uint32_t place, const float* mn, const float* mx) const {
+        const Quad& q = quads_[place / 4];
+        const unsigned l = place % 4;
+        return (mn[0] <= q.mx[0][l]) & (mx[0] >= q.mn[0][l]) & (mn[1] <= q.mx[1][l]) &
+               (mx[1] >= q.mn[1][l]) & (mn[2] <= q.mx[2][l]) & (mx[2] >= q.mn[2][l]);
+    }
+    void SetLane(uint32_t place, const float* mn, const float* mx);
+    static void SetMember(std::vector<uint32_t>& list, uint32_t value, bool in);
+
+    std::vector<Quad> quads_;
+    std::vector<std::size_t> entries_;   // per place
+    std::vector<uint32_t> markedPlaces_;  // ascending
+    std::vector<bool> marked_;            // per place
+    std::vector<Columns> columnsOf_;     // per place: the columns its box covers
+
+    float planMin_[2] = {0, 0};
+    float columnScale_ = 0;              // columns per unit, a power of two
+    int columns_[2] = {0, 0};            // none without a plan
+    float columnLimit_[2] = {0, 0};      // the same as floats
+    std::vector<uint64_t> noted_;        // per column kWords words: bit p for place p
+};
+
+template <class Offer>
+void BoundsIndex::ForEachOverlapping(const float* mn, const float* mx, bool markedOnly,
+                                      Offer&& offer) const {
+    if (markedOnly) {
+        for (uint32_t place : markedPlaces_) {
+            if (LaneOverlaps(place, mn, mx)) offer(place);
+        }
+        return;
+    }
+    if (entries_.size() <= kNoted) {
+        uint64_t words[kWords];
+        Candidates(mn, mx, words);
+        for (int k = 0; k < kWords; ++k) {
+            for (uint64_t bits = words[k]; bits; bits &= bits - 1) {
+                const uint32_t place = static_cast<uint32_t>(64 * k + __builtin_ctzll(bits));
+                if (LaneOverlaps(place, mn, mx)) offer(place);
+            }
+        }
+        return;
+    }
+    for (std::size_t g = 0; g < quads_.size(); ++g) {
+        for (unsigned mask = QuadOverlaps(quads_[g], mn, mx); mask; mask &= mask - 1) {
+            offer(static_cast<uint32_t>(g * 4 + __builtin_ctz(mask)));
+        }
+    }
+}
+
+}  // namespace trevik::engine
