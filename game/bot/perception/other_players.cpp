@@ -218,10 +218,6 @@ bool CBot::IsPlayerVisible(int player) {
     return Sees(*this, PlayerByNumber(player));
 }
 
-int CBot::NearestVisEnemyNum() { return NearestVisible(*this, false); }
-
-int CBot::NearestVisTeammateNum() { return NearestVisible(*this, true); }
-
 bool CBot::IsFriend(int player) {
     if (player < 1) return false;
     CBasePlayer* other = PlayerByNumber(player);
@@ -233,24 +229,42 @@ uint64_t g_uMindletThinks = 0;
 
 namespace {
 
-// The enemy a bot hears, kept for the rest of the think it was asked in (a Mindlet asks for
-// both the direction and the distance): it depends on the players' places, teams and weapon
-// volumes, which no export changes, and nothing else runs during a think. Outside a think it
-// is asked anew every time.
-int HeardEnemy(CBot& bot) {
-    static const CBot* s_bot = nullptr;
-    static uint64_t s_think = 0;
-    static int s_heard = -1;
-    if ((g_uMindletThinks & 1) == 0) return LoudestNearEnemy(bot);
-    if (s_bot != &bot || s_think != g_uMindletThinks) {
-        s_bot = &bot;
-        s_think = g_uMindletThinks;
-        s_heard = LoudestNearEnemy(bot);
+// One answer of a bot's, kept for the rest of the think it was first asked in. The players'
+// places, teams, weapon volumes, the bot's view and its aim jitter are all no export changes,
+// so asking again in the same think would give the same answer (and draw no jitter the first
+// asking did not). Outside a think it is asked anew every time.
+class ThinkAnswer {
+public:
+    template <class Ask>
+    int Get(CBot& bot, Ask ask) {
+        if ((g_uMindletThinks & 1) == 0) return ask(bot);
+        if (bot_ != &bot || think_ != g_uMindletThinks) {
+            bot_ = &bot;
+            think_ = g_uMindletThinks;
+            answer_ = ask(bot);
+        }
+        return answer_;
     }
-    return s_heard;
-}
+
+private:
+    const CBot* bot_ = nullptr;
+    uint64_t think_ = 0;
+    int answer_ = -1;
+};
+
+ThinkAnswer g_heardEnemy, g_nearestEnemy, g_nearestTeammate;
+
+int HeardEnemy(CBot& bot) { return g_heardEnemy.Get(bot, LoudestNearEnemy); }
 
 }  // namespace
+
+int CBot::NearestVisEnemyNum() {
+    return g_nearestEnemy.Get(*this, [](CBot& bot) { return NearestVisible(bot, false); });
+}
+
+int CBot::NearestVisTeammateNum() {
+    return g_nearestTeammate.Get(*this, [](CBot& bot) { return NearestVisible(bot, true); });
+}
 
 float CBot::YawToEnemySound() {
     const int heard = HeardEnemy(*this);
