@@ -54,6 +54,44 @@ bool Sees(CBot& bot, CBasePlayer* target) {
     return target->IsAlive();
 }
 
+// The players one think sees: who holds each number and how far from the bot they stand,
+// each looked up on first use in the think and then kept, since neither changes before it
+// ends (no export moves, adds or removes a player). Outside a think, and for numbers past
+// the table, they are looked up every time.
+class ThinkRoster {
+public:
+    CBasePlayer* Player(int number) {
+        if (!Kept(number)) return PlayerByNumber(number);
+        Slot& slot = slots_[number];
+        if (slot.think != g_uMindletThinks) {
+            slot.think = g_uMindletThinks;
+            slot.player = PlayerByNumber(number);
+            slot.distance = -1;
+        }
+        return slot.player;
+    }
+    // The distance to `player`, the one Player(number) answered.
+    int Distance(CBot& bot, int number, CBasePlayer* player) {
+        if (!Kept(number)) return bot.DistanceToEntity(player);
+        Slot& slot = slots_[number];
+        if (slot.think != g_uMindletThinks || slot.player != player) return bot.DistanceToEntity(player);
+        if (slot.distance < 0) slot.distance = bot.DistanceToEntity(player);
+        return slot.distance;
+    }
+
+private:
+    static constexpr int kNumbers = 33;
+    static bool Kept(int number) { return (g_uMindletThinks & 1) != 0 && number >= 1 && number < kNumbers; }
+    struct Slot {
+        uint64_t think = 0;
+        CBasePlayer* player = nullptr;
+        int distance = -1;
+    };
+    Slot slots_[kNumbers];
+};
+
+ThinkRoster g_roster;
+
 // Which players the bot counts as enemies (every other player; in team play not its team)
 // or as teammates (in team play only), with team play and the bot's own team looked up once
 // per question.
@@ -153,9 +191,9 @@ int NearestVisible(CBot& bot, bool teammates) {
         count = 0;
     };
     for (int i = 1, clients = MaxClients(); i <= clients; ++i) {
-        CBasePlayer* other = PlayerByNumber(i);
+        CBasePlayer* other = g_roster.Player(i);
         if (!kin.Qualifies(other, teammates)) continue;
-        const int d = bot.DistanceToEntity(other);
+        const int d = g_roster.Distance(bot, i, other);
         if (now >= bot.m_flNextJitterTime) {
             if (!Sees(bot, other)) continue;
             if (best == -1 || d < bestDistance) {
@@ -182,10 +220,10 @@ int LoudestNearEnemy(CBot& bot) {
     const Kinship kin(bot, TeamPlay());
     int best = -1, bestDistance = 0;
     for (int i = 1, clients = MaxClients(); i <= clients; ++i) {
-        CBasePlayer* other = PlayerByNumber(i);
+        CBasePlayer* other = g_roster.Player(i);
         if (!other || other == &bot) continue;
         // Most players are silent: the team is asked only of one who is heard and nearer.
-        const int d = bot.DistanceToEntity(other);
+        const int d = g_roster.Distance(bot, i, other);
         if (d > kHearingFactor * other->m_iWeaponVolume) continue;
         if (best != -1 && d >= bestDistance) continue;
         if (!kin.Qualifies(other, false)) continue;
