@@ -5,7 +5,9 @@
 # kills per game minute and peak resident memory. The last rows run 32 bots at 30 frames again
 # with a Plenwick and a Solo that print no signal lines, to show what the lines cost.
 #
-# BENCH_SECONDS sets the game seconds each row plays (default 120).
+# BENCH_CORE picks the core (default the last). BENCH_SECONDS sets the game seconds each row plays (default 120). Each row is played
+# BENCH_REPEATS times (default 3) and shows the run that took the least CPU, the one least
+# disturbed by whatever else the machine does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -18,8 +20,10 @@ fi
 scripts/build.sh -DTREVIK_BENCH=ON
 build=$(cd "${BUILD_DIR:-build}" && pwd)
 seconds=${BENCH_SECONDS:-120}
+repeats=${BENCH_REPEATS:-3}
 pin=()
-command -v taskset >/dev/null && pin=(taskset -c 0)
+# One core, the last by default (the first tends to take the machine's interrupts).
+command -v taskset >/dev/null && pin=(taskset -c "${BENCH_CORE:-$(($(nproc) - 1))}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -32,12 +36,24 @@ run() {
   local folder=$1 mindlet=$2 bots=$3 fps=$4 label=$5
   local join
   join=$(awk -v n="$bots" 'BEGIN { printf "%.2f", n * 0.25 + 1 }')
-  (cd "$folder" &&
-    printf 'bot add %d\nadvance %s\nbot all dll %s\nadvance %d\nstatus\nquit\n' \
-      "$bots" "$join" "$mindlet" "$seconds" |
-    /usr/bin/time -o "$work/time" -f '%e %U %S %M' "${pin[@]}" ./trevik-server --fast --no-listen \
-      --fps "$fps" --seed 1 +maxplayers "$bots" +mp_teamplay 1 +mp_teamlist 'red;blue' \
-      +map depot >"$work/out" 2>&1)
+  local best="" r
+  for ((r = 0; r < repeats; r++)); do
+    (cd "$folder" &&
+      printf 'bot add %d\nadvance %s\nbot all dll %s\nadvance %d\nstatus\nquit\n' \
+        "$bots" "$join" "$mindlet" "$seconds" |
+      /usr/bin/time -o "$work/time" -f '%e %U %S %M' "${pin[@]}" ./trevik-server --fast --no-listen \
+        --fps "$fps" --seed 1 +maxplayers "$bots" +mp_teamplay 1 +mp_teamlist 'red;blue' \
+        +map depot >"$work/out" 2>&1)
+    local cpu
+    cpu=$(awk '{ print $2 + $3 }' "$work/time")
+    if [ -z "$best" ] || awk -v a="$cpu" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best=$cpu
+      cp "$work/time" "$work/best-time"
+      cp "$work/out" "$work/best-out"
+    fi
+  done
+  mv "$work/best-time" "$work/time"
+  mv "$work/best-out" "$work/out"
   local game kills
   game=$(awk '/^time: / { t = $2 } END { print t + 0 }' "$work/out")
   kills=$(grep -c '^Log: .* killed ' "$work/out" || true)
