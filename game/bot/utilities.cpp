@@ -59,7 +59,10 @@ double RadToDeg(float radians) {
 
 Vec3 RotateVector(const Vec3& v, float degrees) {
     const double a = DegToRad(degrees);
-    const double c = std::cos(a), s = std::sin(a);
+    return RotateVectorBy(v, std::cos(a), std::sin(a));
+}
+
+Vec3 RotateVectorBy(const Vec3& v, double c, double s) {
     return Vec3(static_cast<float>(v.x * c - v.y * s), static_cast<float>(v.x * s + v.y * c), v.z);
 }
 

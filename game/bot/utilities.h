@@ -28,6 +28,8 @@ double DegToRad(float degrees);
 double RadToDeg(float radians);
 // Turns v about the z axis (counter-clockwise seen from above for a positive angle).
 Vec3 RotateVector(const Vec3& v, float degrees);
+// RotateVector by the angle whose cosine and sine (of DegToRad of it) are given.
+Vec3 RotateVectorBy(const Vec3& v, double c, double s);
 // Turns v in the x-z plane.
 Vec3 RotateVectorXZ(const Vec3& v, float degrees);
 // a + b brought into 0..360 by at most one correction each way.

@@ -35,10 +35,41 @@ int Cast(CBot& bot, const Vec3& ray, CBeam* beam) {
     return TruncateToInt((tr.endPos - eye).Length());
 }
 
+// The cosine and sine of a ray's yaw, as RotateVector works them out. The rays of a pass
+// meet at few yaws (a Mindlet's fans and probes share their angles to the view), so the
+// last ones met are kept, by the yaw's bits.
+struct YawTurn {
+    uint32_t bits;
+    double c, s;
+};
+
+const YawTurn& TurnFor(float degrees) {
+    static constexpr int kTurns = 32;
+    static YawTurn s_turns[kTurns] = {};
+    static bool s_ready = false;
+    if (!s_ready) {
+        const double zero = DegToRad(0.0f);
+        for (YawTurn& turn : s_turns) turn = YawTurn{std::bit_cast<uint32_t>(0.0f), std::cos(zero), std::sin(zero)};
+        s_ready = true;
+    }
+    const uint32_t bits = std::bit_cast<uint32_t>(degrees);
+    YawTurn& turn = s_turns[(bits * 2654435761u) >> 27];
+    if (turn.bits != bits) {
+        const double a = DegToRad(degrees);
+        turn = YawTurn{bits, std::cos(a), std::sin(a)};
+    }
+    return turn;
+}
+
+Vec3 Turned(const Vec3& v, float degrees) {
+    const YawTurn& turn = TurnFor(degrees);
+    return RotateVectorBy(v, turn.c, turn.s);
+}
+
 }  // namespace
 
 int CBot::CastVisionRay(float yawOffset, int range, CBeam* beam) {
-    const Vec3 ray = RotateVector(Vec3(static_cast<float>(range), 0.0f, 0.0f), pev->viewAngles.y + yawOffset);
+    const Vec3 ray = Turned(Vec3(static_cast<float>(range), 0.0f, 0.0f), pev->viewAngles.y + yawOffset);
     return Cast(*this, ray, beam);
 }
 
@@ -54,7 +85,7 @@ int CBot::CastVisionRayPitched(float yawOffset, float pitch, int range, CBeam* b
         s_lastPitch = pitch;
     }
     const Vec3 level(static_cast<float>(range * s_cos), 0.0f, static_cast<float>(range * s_sin));
-    return Cast(*this, RotateVector(level, pev->viewAngles.y + yawOffset), beam);
+    return Cast(*this, Turned(level, pev->viewAngles.y + yawOffset), beam);
 }
 
 int CBot::GetVisionDistance(float yawOffset, int range) {
