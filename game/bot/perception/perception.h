@@ -24,4 +24,4 @@ int WeaponNumberOfItem(CBasePlayerItem* item);
 // Counts the Mindlet thinks of all bots: odd while one runs (the think cycle steps it before
 // and after each), even between them. A question's answer that depends only on what no export
 // changes may be kept for the rest of the think it was asked in: nothing else runs meanwhile.
-extern uint64_t g_uMindletThinks;
+extern uint64_t g_uMindletThinks __attribute__((visibility("default")));

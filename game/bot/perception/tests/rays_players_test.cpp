@@ -4,8 +4,10 @@
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "game/bot/perception/perception.h"
 #include "game/bot/perception/tests/perception_fixture.h"
 
 namespace perception_test {
@@ -411,6 +413,44 @@ TEST_F(Players, OfEqualDistancesTheLowerNumberIsTheNearest) {
     ASSERT_EQ(BOTEXP_DistanceToPlayer(2), BOTEXP_DistanceToPlayer(3));
     EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), 2);
     Place(Bot(3), Vec3(990, 440, 36));
+    EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), 3);
+}
+
+// Within one think the nearest players and the gunfire heard are asked once, as nothing a
+// Mindlet calls moves anyone; the next think, of the same bot or another, asks anew.
+TEST_F(Players, TheNearestAndTheHeardAreKeptForOneThinkOnly) {
+    Start("depot", 3);
+    Place(Bot(1), Vec3(700, 500, 36));
+    Place(Bot(2), Vec3(1000, 560, 36));
+    Place(Bot(3), Vec3(1000, 440, 36));
+    Settle();
+    Bot(2)->m_iWeaponVolume = 600;
+    Bot(3)->m_iWeaponVolume = 600;
+    Current(1);
+    const auto think = [](const std::function<void()>& body) {
+        ++g_uMindletThinks;
+        body();
+        ++g_uMindletThinks;
+    };
+    think([&] {
+        EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), 2);
+        EXPECT_EQ(BOTEXP_DistanceToEnemySound(), BOTEXP_DistanceToPlayer(2));
+        Place(Bot(3), Vec3(990, 440, 36));   // the test moves a player, as no export can
+        EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), 2);
+        EXPECT_EQ(BOTEXP_DistanceToEnemySound(), BOTEXP_DistanceToPlayer(2));
+    });
+    think([&] {
+        EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), 3);
+        EXPECT_EQ(BOTEXP_DistanceToEnemySound(), BOTEXP_DistanceToPlayer(3));
+    });
+    // Another bot's think in between: its own answers, then bot 1's anew.
+    Place(Bot(2), Vec3(980, 560, 36), 180);   // facing bot 1, its back to bot 3
+    Current(2);
+    think([&] { EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), 1); });
+    Current(1);
+    think([&] { EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), 2); });
+    // Outside a think every question is asked anew.
+    Place(Bot(3), Vec3(970, 440, 36));
     EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), 3);
 }
 
