@@ -71,9 +71,11 @@ void CVoskDebugHost::DebugMessage(int player, const char* line) {
 }
 
 void DebugSignal(int player, const char* text) {
-    if (!g_pVoskDebugHost) {
+    if (!g_pVoskDebugHost) [[unlikely]] {
         g_pVoskDebugHost = new CVoskDebugHost;
         g_pVoskDebugHost->Reset();
     }
-    g_pVoskDebugHost->DebugMessage(player, text);
+    // A hundred lines per pass of every bot come this way: straight to each module's entry
+    // (every module kept is loaded; none is added or dropped while a line goes out).
+    for (const CVoskDebugModule* module : g_pVoskDebugHost->m_Modules) module->m_pfnDebugMessage(player, text);
 }

@@ -82,6 +82,8 @@ void BotRemoved(int player) {
 void DebugMessage(int player, const char* line) {
     if (!IsBotNumber(player) || !line) return;
     const int i = player - 1;
+    // Most lines find no window and none due to be looked for: the one test they need first.
+    if (g_hStatusWindow[i] == 0 && g_bAnnounced[i] && g_pfnNowSeconds() < g_uNextLookup[i]) return;
     if (!g_bAnnounced[i]) {
         AnnounceBot(player);
         g_bAnnounced[i] = true;
