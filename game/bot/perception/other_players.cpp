@@ -54,10 +54,10 @@ bool Sees(CBot& bot, CBasePlayer* target) {
     return target->IsAlive();
 }
 
-// The players one think sees: who holds each number and how far from the bot they stand,
-// each looked up on first use in the think and then kept, since neither changes before it
-// ends (no export moves, adds or removes a player). Outside a think, and for numbers past
-// the table, they are looked up every time.
+// The players one think sees: who holds each number, how far from the bot they stand and
+// whether they are on its team, each looked up on first use in the think and then kept, since
+// none changes before it ends (no export moves, adds or removes a player or changes a team).
+// Outside a think, and for numbers past the table, they are looked up every time.
 class ThinkRoster {
 public:
     CBasePlayer* Player(int number) {
@@ -67,6 +67,7 @@ public:
             slot.think = g_uMindletThinks;
             slot.player = PlayerByNumber(number);
             slot.distance = -1;
+            slot.sameTeam = -1;
         }
         return slot.player;
     }
@@ -78,6 +79,15 @@ public:
         if (slot.distance < 0) slot.distance = bot.DistanceToEntity(player);
         return slot.distance;
     }
+    // Whether `player`, the one Player(number) answered, is on the bot's team, as `ask` says.
+    template <class Ask>
+    bool SameTeam(int number, const CBasePlayer* player, Ask ask) {
+        if (!Kept(number)) return ask();
+        Slot& slot = slots_[number];
+        if (slot.think != g_uMindletThinks || slot.player != player) return ask();
+        if (slot.sameTeam < 0) slot.sameTeam = ask() ? 1 : 0;
+        return slot.sameTeam != 0;
+    }
 
 private:
     static constexpr int kNumbers = 33;
@@ -86,6 +96,7 @@ private:
         uint64_t think = 0;
         CBasePlayer* player = nullptr;
         int distance = -1;
+        int sameTeam = -1;   // -1 not yet asked
     };
     Slot slots_[kNumbers];
 };
@@ -100,9 +111,12 @@ public:
     Kinship(CBot& bot, bool teamPlay) : bot_(bot), teamPlay_(teamPlay) {
         if (teamPlay) ownTeam_ = RulesTeamName(&bot);
     }
-    bool Qualifies(CBasePlayer* other, bool teammates) const {
+    // `other` holds `number`.
+    bool Qualifies(int number, CBasePlayer* other, bool teammates) const {
         if (!other || other == &bot_) return false;
-        const bool sameTeam = teamPlay_ && SameTeamName(ownTeam_, RulesTeamName(other));
+        const bool sameTeam = teamPlay_ && g_roster.SameTeam(number, other, [&] {
+            return SameTeamName(ownTeam_, RulesTeamName(other));
+        });
         return teammates ? sameTeam : !sameTeam;
     }
 
@@ -192,7 +206,7 @@ int NearestVisible(CBot& bot, bool teammates) {
     };
     for (int i = 1, clients = MaxClients(); i <= clients; ++i) {
         CBasePlayer* other = g_roster.Player(i);
-        if (!kin.Qualifies(other, teammates)) continue;
+        if (!kin.Qualifies(i, other, teammates)) continue;
         const int d = g_roster.Distance(bot, i, other);
         if (now >= bot.m_flNextJitterTime) {
             if (!Sees(bot, other)) continue;
@@ -226,7 +240,7 @@ int LoudestNearEnemy(CBot& bot) {
         const int d = g_roster.Distance(bot, i, other);
         if (d > kHearingFactor * other->m_iWeaponVolume) continue;
         if (best != -1 && d >= bestDistance) continue;
-        if (!kin.Qualifies(other, false)) continue;
+        if (!kin.Qualifies(i, other, false)) continue;
         best = i;
         bestDistance = d;
     }
