@@ -102,17 +102,18 @@ void SetLane(float (&mn)[3][4], float (&mx)[3][4], int lane, const float* bmn, c
 }
 
 // The swept path in the form every box test needs.
-struct Sweep {
-    float s[3];      // start
-    float d[3];      // end - start
-    float inv[3];    // 1 / d, huge with the sign of d where d is 0
-    float lo[3];     // -maxs: a box [mn, mx] becomes [mn - maxs, mx - mins]
-    float hi[3];     // -mins
-    float bounds_mn[3], bounds_mx[3];   // bounding box of the whole sweep
+// Four floats to an axis triple, so that it is filled four lanes at a time.
+struct alignas(16) Sweep {
+    float s[4];      // start
+    float d[4];      // end - start
+    float inv[4];    // 1 / d, huge with the sign of d where d is 0
+    float lo[4];     // -maxs: a box [mn, mx] becomes [mn - maxs, mx - mins]
+    float hi[4];     // -mins
+    float bounds_mn[4], bounds_mx[4];   // bounding box of the whole sweep
     // For the branch-free slab test of a box stored as {mn[3], pad, mx[3], pad}: the float
     // index of the near and far plane per axis, and the offsets that expand and shift them.
+    float nearOffset[4], farOffset[4];
     int nearIndex[3], farIndex[3];
-    float nearOffset[3], farOffset[3];
 };
 
 // Entry fraction of the sweep into the box at `b` (layout above), clamped to [0, limit];
@@ -861,26 +862,64 @@ void Collision::Unlink(Edict* e) {
 void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, const Vec3& maxs,
                       int flags, const Edict* skip, TraceResult* out) const {
     Sweep w;
+#if defined(__SSE2__)
+    // Lane by lane the same operations as the loop below, so the same bits; std::min(a, b)
+    // is _mm_min_ps(b, a).
+    const __m128 from = _mm_set_ps(0.0f, start.z, start.y, start.x);
+    const __m128 to = _mm_set_ps(0.0f, end.z, end.y, end.x);
+    const __m128 boxMin = _mm_set_ps(0.0f, mins.z, mins.y, mins.x);
+    const __m128 boxMax = _mm_set_ps(0.0f, maxs.z, maxs.y, maxs.x);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    __m128 d = _mm_sub_ps(to, from);
+    d = _mm_andnot_ps(_mm_cmplt_ps(_mm_andnot_ps(signBit, d), _mm_set1_ps(1e-20f)), d);
+    const __m128 moving = _mm_cmpneq_ps(d, zero);
+    const __m128 divisor = _mm_or_ps(_mm_and_ps(moving, d), _mm_andnot_ps(moving, _mm_set1_ps(1.0f / kHuge)));
+    const __m128 lo = _mm_xor_ps(boxMax, signBit), hi = _mm_xor_ps(boxMin, signBit);
+    const __m128 back = _mm_cmplt_ps(d, zero);
+    _mm_store_ps(w.s, from);
+    _mm_store_ps(w.d, d);
+    _mm_store_ps(w.inv, _mm_div_ps(_mm_set1_ps(1.0f), divisor));
+    _mm_store_ps(w.lo, lo);
+    _mm_store_ps(w.hi, hi);
+    _mm_store_ps(w.nearOffset, _mm_sub_ps(_mm_or_ps(_mm_and_ps(back, hi), _mm_andnot_ps(back, lo)), from));
+    _mm_store_ps(w.farOffset, _mm_sub_ps(_mm_or_ps(_mm_and_ps(back, lo), _mm_andnot_ps(back, hi)), from));
+    _mm_store_ps(w.bounds_mn, _mm_add_ps(_mm_min_ps(to, from), boxMin));
+    _mm_store_ps(w.bounds_mx, _mm_add_ps(_mm_max_ps(to, from), boxMax));
+    const int backs = _mm_movemask_ps(back);
     for (int a = 0; a < 3; ++a) {
-        w.s[a] = start[a];
-        w.d[a] = end[a] - start[a];
+        const int shift = (backs >> a & 1) * 4;
+        w.nearIndex[a] = a + shift;
+        w.farIndex[a] = a + 4 - shift;
+    }
+    const bool line = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(boxMin, zero), _mm_cmpeq_ps(boxMax, zero))) == 0xf;
+#else
+    const float from[3] = {start.x, start.y, start.z}, to[3] = {end.x, end.y, end.z};
+    const float boxMin[3] = {mins.x, mins.y, mins.z}, boxMax[3] = {maxs.x, maxs.y, maxs.z};
+    for (int a = 0; a < 3; ++a) {
+        w.s[a] = from[a];
+        w.d[a] = to[a] - from[a];
         // Tiny moves count as none, so that no product below can turn into infinity or NaN.
         if (std::fabs(w.d[a]) < 1e-20f) w.d[a] = 0.0f;
         w.inv[a] = 1.0f / (w.d[a] != 0.0f ? w.d[a] : 1.0f / kHuge);
-        w.lo[a] = -maxs[a];
-        w.hi[a] = -mins[a];
+        w.lo[a] = -boxMax[a];
+        w.hi[a] = -boxMin[a];
         const bool back = w.d[a] < 0.0f;
         w.nearIndex[a] = a + (back ? 4 : 0);
         w.farIndex[a] = a + (back ? 0 : 4);
         w.nearOffset[a] = (back ? w.hi[a] : w.lo[a]) - w.s[a];
         w.farOffset[a] = (back ? w.lo[a] : w.hi[a]) - w.s[a];
-        w.bounds_mn[a] = std::min(start[a], end[a]) + mins[a];
-        w.bounds_mx[a] = std::max(start[a], end[a]) + maxs[a];
+        w.bounds_mn[a] = std::min(from[a], to[a]) + boxMin[a];
+        w.bounds_mx[a] = std::max(from[a], to[a]) + boxMax[a];
     }
+    const bool line = (boxMin[0] == 0.0f) & (boxMin[1] == 0.0f) & (boxMin[2] == 0.0f) &
+                      (boxMax[0] == 0.0f) & (boxMax[1] == 0.0f) & (boxMax[2] == 0.0f);
+#endif
     TraceState st;
-    if (mins == Vec3{} && maxs == Vec3{}) impl_->TraceGrid(w, &st);
+    if (line) impl_->TraceGrid(w, &st);
     else impl_->TraceWorld(w, &st);
-    impl_->TraceBlockers(w, flags, skip, &st);
+    // Inside the world from end to end: no blocker can change the answer.
+    if (!st.allSolid) impl_->TraceBlockers(w, flags, skip, &st);
 
     *out = TraceResult{};
     out->startSolid = st.startSolid ? 1 : 0;
