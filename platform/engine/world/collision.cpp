@@ -68,7 +68,7 @@ struct Node {
     int32_t count;         // 0 for an inner node
 };
 static_assert(offsetof(Node, mx) == 4 * sizeof(float) && offsetof(Aabb, mx) == 4 * sizeof(float),
-              "SlabEntry reads the max corner at float index 4");
+              "SlabEnters reads the max corner at float index 4");
 
 // The tree the traces walk: four children per node, their boxes side by side so that one
 // slab test covers all four. A child is an inner node (index >= 0), a block of up to four
@@ -113,12 +113,29 @@ struct alignas(16) Sweep {
     // For the branch-free slab test of a box stored as {mn[3], pad, mx[3], pad}: the float
     // index of the near and far plane per axis, and the offsets that expand and shift them.
     float nearOffset[4], farOffset[4];
+    uint32_t back[4];   // all ones on an axis where d < 0
     int nearIndex[3], farIndex[3];
 };
 
-// Entry fraction of the sweep into the box at `b` (layout above), clamped to [0, limit];
-// above `limit` when the sweep misses it. Conservative: touching counts as entering.
-inline float SlabEntry(const Sweep& w, const float* b, float limit) {
+// Whether the sweep enters the box at `b` (layout above) by `limit`; conservative: touching
+// counts as entering.
+inline bool SlabEnters(const Sweep& w, const float* b, float limit) {
+#if defined(__SSE2__)
+    // The operations of the scalar form below lane by lane, in its order: std::max(a, b) is
+    // _mm_max_ps(b, a), and so for min.
+    const __m128 mn = _mm_loadu_ps(b), mx = _mm_loadu_ps(b + 4);
+    const __m128 back = _mm_load_ps(reinterpret_cast<const float*>(w.back));
+    const __m128 inv = _mm_load_ps(w.inv);
+    const __m128 nearPlane = _mm_or_ps(_mm_and_ps(back, mx), _mm_andnot_ps(back, mn));
+    const __m128 farPlane = _mm_or_ps(_mm_and_ps(back, mn), _mm_andnot_ps(back, mx));
+    const __m128 t0 = _mm_mul_ps(_mm_add_ps(nearPlane, _mm_load_ps(w.nearOffset)), inv);
+    const __m128 t1 = _mm_mul_ps(_mm_add_ps(farPlane, _mm_load_ps(w.farOffset)), inv);
+    const __m128 xy0 = _mm_max_ps(_mm_shuffle_ps(t0, t0, _MM_SHUFFLE(1, 1, 1, 1)), t0);
+    const __m128 z0 = _mm_max_ps(_mm_setzero_ps(), _mm_shuffle_ps(t0, t0, _MM_SHUFFLE(2, 2, 2, 2)));
+    const __m128 xy1 = _mm_min_ps(_mm_shuffle_ps(t1, t1, _MM_SHUFFLE(1, 1, 1, 1)), t1);
+    const __m128 z1 = _mm_min_ps(_mm_set_ss(limit), _mm_shuffle_ps(t1, t1, _MM_SHUFFLE(2, 2, 2, 2)));
+    return _mm_cvtss_f32(_mm_max_ps(z0, xy0)) <= _mm_cvtss_f32(_mm_min_ps(z1, xy1));
+#else
     float tx0 = (b[w.nearIndex[0]] + w.nearOffset[0]) * w.inv[0];
     float tx1 = (b[w.farIndex[0]] + w.farOffset[0]) * w.inv[0];
     float ty0 = (b[w.nearIndex[1]] + w.nearOffset[1]) * w.inv[1];
@@ -127,10 +144,12 @@ inline float SlabEntry(const Sweep& w, const float* b, float limit) {
     float tz1 = (b[w.farIndex[2]] + w.farOffset[2]) * w.inv[2];
     float tmin = std::max(std::max(tx0, ty0), std::max(tz0, 0.0f));
     float tmax = std::min(std::min(tx1, ty1), std::min(tz1, limit));
-    return tmin <= tmax ? tmin : kHuge;
+    return tmin <= tmax;
+#endif
 }
 
-// SlabEntry for four boxes side by side; a lane's entry is above `limit` when it misses.
+// The entry fractions of four boxes side by side, clamped to [0, limit]; a lane's entry is above
+// `limit` when it misses.
 inline void SlabEntry4(const Sweep& w, const float (&mn)[3][4], const float (&mx)[3][4],
                        float limit, float* entry) {
 #if defined(__SSE2__)
@@ -246,7 +265,7 @@ struct TraceState {
     Edict* solidEntity = nullptr;
 
     __attribute__((always_inline)) void Consider(const Sweep& w, const Aabb& box, Edict* e) {
-        if (SlabEntry(w, box.mn, hit ? bestT : 1.0f) > 1.0f) return;
+        if (!SlabEnters(w, box.mn, hit ? bestT : 1.0f)) return;
         ConsideredBox(w, box, e);
     }
 
@@ -388,7 +407,7 @@ struct Collision::Impl {
                       TraceState* st) const {
         const Entry& en = entries[blockers.EntryAt(static_cast<uint32_t>(place))];
         if (skip && en.e == skip) return;
-        if (SlabEntry(w, en.bounds.mn, st->hit ? st->bestT : 1.0f) > 1.0f) return;
+        if (!SlabEnters(w, en.bounds.mn, st->hit ? st->bestT : 1.0f)) return;
         if (Skipped(en.e, flags, skip, en.kind)) return;
         if (en.brush) {
             for (const Aabb& p : en.parts) st->Consider(w, p, en.e);
@@ -672,13 +691,21 @@ struct Collision::Impl {
                 tDelta[a] = kHuge;
             }
         }
+        // The box tests call out: keep what the walk reads in locals.
+        const uint32_t* const starts = cellStart.data();
+        const uint32_t* const listed = cellBoxes.data();
+        uint32_t* const stamps = tested.data();
+        const Aabb* const all = boxes.data();
+        const uint32_t stamp = traceStamp;
+        Edict* const worldEntity = world;
+        const size_t across = static_cast<size_t>(cells[0]), along = static_cast<size_t>(cells[1]);
         for (;;) {
-            size_t c = (static_cast<size_t>(cell[2]) * cells[1] + cell[1]) * cells[0] + cell[0];
-            for (uint32_t i = cellStart[c], e = cellStart[c + 1]; i < e; ++i) {
-                uint32_t box = cellBoxes[i];
-                if (tested[box] == traceStamp) continue;
-                tested[box] = traceStamp;
-                st->Consider(w, boxes[box], world);
+            size_t c = (static_cast<size_t>(cell[2]) * along + cell[1]) * across + cell[0];
+            for (const uint32_t *i = listed + starts[c], *e = listed + starts[c + 1]; i < e; ++i) {
+                const uint32_t box = *i;
+                if (stamps[box] == stamp) continue;
+                stamps[box] = stamp;
+                st->Consider(w, all[box], worldEntity);
             }
             const bool yFirst = tNext[1] < tNext[0];
             const float nearXY = std::min(tNext[0], tNext[1]);
@@ -886,6 +913,7 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
     _mm_store_ps(w.farOffset, _mm_sub_ps(_mm_or_ps(_mm_and_ps(back, lo), _mm_andnot_ps(back, hi)), from));
     _mm_store_ps(w.bounds_mn, _mm_add_ps(_mm_min_ps(to, from), boxMin));
     _mm_store_ps(w.bounds_mx, _mm_add_ps(_mm_max_ps(to, from), boxMax));
+    _mm_store_ps(reinterpret_cast<float*>(w.back), back);
     const int backs = _mm_movemask_ps(back);
     for (int a = 0; a < 3; ++a) {
         const int shift = (backs >> a & 1) * 4;
@@ -905,6 +933,7 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
         w.lo[a] = -boxMax[a];
         w.hi[a] = -boxMin[a];
         const bool back = w.d[a] < 0.0f;
+        w.back[a] = back ? ~0u : 0u;
         w.nearIndex[a] = a + (back ? 4 : 0);
         w.farIndex[a] = a + (back ? 0 : 4);
         w.nearOffset[a] = (back ? w.hi[a] : w.lo[a]) - w.s[a];
