@@ -223,6 +223,39 @@ inline BoxHit TestInside(const Sweep& w, const float* lo, const float* hi, BoxRe
 
 // Random rays make every comparison here a coin toss, so they are selects, not branches.
 inline BoxHit TestBox(const Sweep& w, const float* bmn, const float* bmx, BoxResult* r) {
+#if defined(__SSE2__)
+    // The planes and fractions four lanes at a time, by the operations of the scalar form
+    // below; the nearest plane is then chosen axis by axis as there.
+    const __m128 s = _mm_load_ps(w.s);
+    const __m128 lo4 = _mm_add_ps(_mm_loadu_ps(bmn), _mm_load_ps(w.lo));
+    const __m128 hi4 = _mm_add_ps(_mm_loadu_ps(bmx), _mm_load_ps(w.hi));
+    const int still = _mm_movemask_ps(_mm_cmpeq_ps(_mm_load_ps(w.d), _mm_setzero_ps())) & 7;
+    const int beside = _mm_movemask_ps(_mm_or_ps(_mm_cmple_ps(s, lo4), _mm_cmpge_ps(s, hi4)));
+    if (still & beside) return BoxHit::kMiss;
+    alignas(16) float lo[4], hi[4];
+    const int within = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(s, lo4), _mm_cmplt_ps(s, hi4))) & 7;
+    if (within == 7) {
+        _mm_store_ps(lo, lo4);
+        _mm_store_ps(hi, hi4);
+        return TestInside(w, lo, hi, r);
+    }
+    const __m128 back = _mm_load_ps(reinterpret_cast<const float*>(w.back));
+    const __m128 inv = _mm_load_ps(w.inv);
+    alignas(16) float t0[4], t1[4];
+    _mm_store_ps(t0, _mm_mul_ps(_mm_sub_ps(_mm_or_ps(_mm_and_ps(back, hi4), _mm_andnot_ps(back, lo4)), s), inv));
+    _mm_store_ps(t1, _mm_mul_ps(_mm_sub_ps(_mm_or_ps(_mm_and_ps(back, lo4), _mm_andnot_ps(back, hi4)), s), inv));
+    float tEnter = -kHuge, tExit = kHuge;
+    int axis = 0;
+    float sign = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        if (still >> a & 1) continue;
+        const bool later = t0[a] > tEnter;
+        tEnter = later ? t0[a] : tEnter;
+        axis = later ? a : axis;
+        sign = later ? (w.back[a] ? 1.0f : -1.0f) : sign;
+        tExit = std::min(tExit, t1[a]);
+    }
+#else
     float lo[3], hi[3];
     bool inside = true;
     float tEnter = -kHuge, tExit = kHuge;
@@ -246,6 +279,7 @@ inline BoxHit TestBox(const Sweep& w, const float* bmn, const float* bmx, BoxRes
         tExit = std::min(tExit, t1);
     }
     if (inside) return TestInside(w, lo, hi, r);
+#endif
     if ((tEnter >= tExit) | (tExit <= 0.0f) | (tEnter >= 1.0f)) return BoxHit::kMiss;
     r->tEnter = std::max(tEnter, 0.0f);
     r->axis = axis;
