@@ -367,8 +367,8 @@ struct Collision::Impl {
     Edict* world = nullptr;
 
     // Uniform grid over the world boxes, walked cell by cell by line traces.
-    float gridMin[3] = {0, 0, 0};
-    float gridMax[3] = {0, 0, 0};   // gridMin + cells * cellSize
+    alignas(16) float gridMin[4] = {0, 0, 0, 0};
+    alignas(16) float gridMax[4] = {0, 0, 0, 0};   // gridMin + cells * cellSize
     float cellSize = 64.0f;
     float inverseCellSize = 1.0f / 64.0f;
     int cells[3] = {0, 0, 0};
@@ -690,6 +690,53 @@ struct Collision::Impl {
     // within the cells walked.
     void TraceGrid(const Sweep& w, TraceState* st) const {
         if (cellStart.empty()) return;
+        int cell[3], step[3];
+        float tNext[3], tDelta[3];
+#if defined(__SSE2__)
+        // Lane by lane the operations of the scalar form below; what runs from axis to axis
+        // (the clip, the clamp) stays scalar, in the same order.
+        const __m128 s = _mm_load_ps(w.s), d = _mm_load_ps(w.d), inv = _mm_load_ps(w.inv);
+        const __m128 lo = _mm_load_ps(gridMin), hi = _mm_load_ps(gridMax);
+        const __m128 zero = _mm_setzero_ps();
+        const int still = _mm_movemask_ps(_mm_cmpeq_ps(d, zero)) & 7;
+        if (still & _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(s, lo), _mm_cmpgt_ps(s, hi)))) return;
+        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(lo, s), inv), t1 = _mm_mul_ps(_mm_sub_ps(hi, s), inv);
+        alignas(16) float nearT[4], farT[4];
+        _mm_store_ps(nearT, _mm_min_ps(t1, t0));
+        _mm_store_ps(farT, _mm_max_ps(t1, t0));
+        float tEnter = 0.0f, tExit = 1.0f;
+        for (int a = 0; a < 3; ++a) {
+            if (still >> a & 1) continue;
+            tEnter = std::max(tEnter, nearT[a]);
+            tExit = std::min(tExit, farT[a]);
+        }
+        if (tEnter > tExit) return;
+        if (++traceStamp == 0) {
+            std::fill(tested.begin(), tested.end(), 0);
+            traceStamp = 1;
+        }
+        const __m128 p = _mm_add_ps(s, _mm_mul_ps(d, _mm_set1_ps(tEnter)));
+        const __m128 at = _mm_mul_ps(_mm_sub_ps(p, lo), _mm_set1_ps(inverseCellSize));
+        alignas(16) int32_t raw[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(raw), _mm_cvttps_epi32(at));
+        for (int a = 0; a < 3; ++a) cell[a] = std::clamp(static_cast<int>(raw[a]), 0, cells[a] - 1);
+        const __m128i cell4 = _mm_set_epi32(0, cell[2], cell[1], cell[0]);
+        const __m128 size = _mm_set1_ps(cellSize);
+        const __m128 forward = _mm_cmpgt_ps(d, zero), back = _mm_cmplt_ps(d, zero);
+        // the boundary ahead: cell + 1 going forward, cell going back
+        const __m128 edge = _mm_cvtepi32_ps(_mm_sub_epi32(cell4, _mm_castps_si128(forward)));
+        alignas(16) float next[4], delta[4];
+        _mm_store_ps(next, _mm_mul_ps(_mm_sub_ps(_mm_add_ps(lo, _mm_mul_ps(edge, size)), s), inv));
+        _mm_store_ps(delta, _mm_mul_ps(_mm_or_ps(_mm_and_ps(back, _mm_set1_ps(-cellSize)),
+                                                 _mm_andnot_ps(back, size)), inv));
+        const int forwards = _mm_movemask_ps(forward), backs = _mm_movemask_ps(back);
+        for (int a = 0; a < 3; ++a) {
+            const bool moving = ((forwards | backs) >> a & 1) != 0;
+            step[a] = (forwards >> a & 1) - (backs >> a & 1);
+            tNext[a] = moving ? next[a] : kHuge;
+            tDelta[a] = moving ? delta[a] : kHuge;
+        }
+#else
         float tEnter = 0.0f, tExit = 1.0f;
         for (int a = 0; a < 3; ++a) {
             float lo = gridMin[a], hi = gridMax[a];
@@ -706,8 +753,6 @@ struct Collision::Impl {
             std::fill(tested.begin(), tested.end(), 0);
             traceStamp = 1;
         }
-        int cell[3], step[3];
-        float tNext[3], tDelta[3];
         for (int a = 0; a < 3; ++a) {
             float p = w.s[a] + w.d[a] * tEnter;
             cell[a] = std::clamp(static_cast<int>((p - gridMin[a]) * inverseCellSize), 0, cells[a] - 1);
@@ -725,6 +770,7 @@ struct Collision::Impl {
                 tDelta[a] = kHuge;
             }
         }
+#endif
         // The box tests call out: keep what the walk reads in locals.
         const uint32_t* const starts = cellStart.data();
         const uint32_t* const listed = cellBoxes.data();
