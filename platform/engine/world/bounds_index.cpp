@@ -36,6 +36,11 @@ void BoundsIndex::SetPlan(const float* mn, const float* mx) {
         columnScale_ = 1.0f / size;
         columnLimit_[0] = static_cast<float>(columns_[0]);
         columnLimit_[1] = static_cast<float>(columns_[1]);
+        for (int i = 0; i < 4; ++i) {
+            planMin4_[i] = planMin_[i / 2];
+            columnLimit4_[i] = columnLimit_[i / 2];
+            lastColumn4_[i] = columns_[i / 2] - 1;
+        }
         noted_.assign(static_cast<std::size_t>(columns_[0]) * columns_[1] * kWords, 0);
     }
     for (uint32_t place = 0; place < entries_.size(); ++place) {
@@ -60,6 +65,7 @@ uint32_t BoundsIndex::Add(std::size_t entry, const float* mn, const float* mx, b
         }
     }
     entries_.push_back(entry);
+    bounds_.emplace_back();
     marked_.push_back(false);
     columnsOf_.emplace_back();
     Update(place, mn, mx, marked);
@@ -96,6 +102,7 @@ void BoundsIndex::Remove(uint32_t place) {
             to.mx[a][place % 4] = from.mx[a][last % 4];
         }
         entries_[place] = entries_[last];
+        bounds_[place] = bounds_[last];
         marked_[place] = marked_[last];
         if (marked_[last]) {
             SetMember(markedPlaces_, last, false);
@@ -108,6 +115,7 @@ void BoundsIndex::Remove(uint32_t place) {
         tail.mx[a][last % 4] = -kHuge;
     }
     entries_.pop_back();
+    bounds_.pop_back();
     marked_.pop_back();
     columnsOf_.pop_back();
     if (last % 4 == 0) quads_.pop_back();
@@ -167,10 +175,14 @@ void BoundsIndex::Candidates(const float* mn, const float* mx, uint64_t (&words)
 
 void BoundsIndex::SetLane(uint32_t place, const float* mn, const float* mx) {
     Quad& q = quads_[place / 4];
+    Bounds& b = bounds_[place];
     for (int a = 0; a < 3; ++a) {
         q.mn[a][place % 4] = mn[a];
         q.mx[a][place % 4] = mx[a];
+        b.mn[a] = mn[a];
+        b.mx[a] = mx[a];
     }
+    b.mn[3] = b.mx[3] = 0.0f;
 }
 
 void BoundsIndex::SetMember(std::vector<uint32_t>& list, uint32_t value, bool in) {

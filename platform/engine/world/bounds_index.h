@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace trevik::engine {
 
 class BoundsIndex {
@@ -62,10 +66,29 @@ private:
     Columns ColumnsOf(const float* mn, const float* mx) const {
         Columns c;
         if (columns_[0] == 0) return c;
+#if defined(__SSE2__)
+        // ColumnOf for x0, x1, y0, y1 in four lanes, by its operations.
+        const __m128 a = _mm_set_ps(mx[1], mn[1], mx[0], mn[0]);
+        const __m128 b = _mm_set_ps(mn[1], mx[1], mn[0], mx[0]);
+        const __m128 upper = _mm_castsi128_ps(_mm_set_epi32(-1, 0, -1, 0));
+        const __m128 v = _mm_or_ps(_mm_and_ps(upper, _mm_max_ps(a, b)), _mm_andnot_ps(upper, _mm_min_ps(a, b)));
+        const __m128 t = _mm_mul_ps(_mm_sub_ps(v, _mm_load_ps(planMin4_)), _mm_set1_ps(columnScale_));
+        const __m128i on = _mm_castps_si128(_mm_cmpge_ps(t, _mm_setzero_ps()));
+        const __m128i past = _mm_castps_si128(_mm_cmpge_ps(t, _mm_load_ps(columnLimit4_)));
+        const __m128i last = _mm_load_si128(reinterpret_cast<const __m128i*>(lastColumn4_));
+        const __m128i at = _mm_or_si128(_mm_and_si128(past, last), _mm_andnot_si128(past, _mm_cvttps_epi32(t)));
+        alignas(16) int32_t r[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(r), _mm_and_si128(on, at));
+        c.x0 = r[0];
+        c.x1 = r[1];
+        c.y0 = r[2];
+        c.y1 = r[3];
+#else
         c.x0 = ColumnOf(0, mn[0] < mx[0] ? mn[0] : mx[0]);
         c.x1 = ColumnOf(0, mn[0] < mx[0] ? mx[0] : mn[0]);
         c.y0 = ColumnOf(1, mn[1] < mx[1] ? mn[1] : mx[1]);
         c.y1 = ColumnOf(1, mn[1] < mx[1] ? mx[1] : mn[1]);
+#endif
         return c;
     }
     void Note(uint32_t place, const Columns& c, bool on);
@@ -73,6 +96,14 @@ private:
     // [mn, mx], every one that does among them.
     void Candidates(const float* mn, const float* mx, uint64_t (&words)[kWords]) const;
     static unsigned QuadOverlaps(const Quad& q, const float* mn, const float* mx);
+#if defined(__SSE2__)
+    // The test of LaneOverlaps, with the box [mn, mx] in lanes 0 to 2 of each.
+    bool LaneOverlaps(uint32_t place, __m128 mn, __m128 mx) const {
+        const Bounds& b = bounds_[place];
+        const __m128 in = _mm_and_ps(_mm_cmple_ps(mn, _mm_load_ps(b.mx)), _mm_cmpge_ps(mx, _mm_load_ps(b.mn)));
+        return (_mm_movemask_ps(in) & 7) == 7;
+    }
+#endif
     bool LaneOverlaps(uint32_t place, const float* mn, const float* mx) const {
         const Quad& q = quads_[place / 4];
         const unsigned l = place % 4;
@@ -83,6 +114,12 @@ private:
     static void SetMember(std::vector<uint32_t>& list, uint32_t value, bool in);
 
     std::vector<Quad> quads_;
+    // Each place's box again on its own, for testing one place at a time.
+    struct alignas(16) Bounds {
+        float mn[4];
+        float mx[4];
+    };
+    std::vector<Bounds> bounds_;
     std::vector<std::size_t> entries_;   // per place
     std::vector<uint32_t> markedPlaces_;  // ascending
     std::vector<bool> marked_;            // per place
@@ -93,6 +130,10 @@ private:
     int columns_[2] = {0, 0};            // none without a plan
     float columnLimit_[2] = {0, 0};      // the same as floats
     std::vector<uint64_t> noted_;        // per column kWords words: bit p for place p
+    // the same in the lanes x0, x1, y0, y1 of ColumnsOf
+    alignas(16) float planMin4_[4] = {0, 0, 0, 0};
+    alignas(16) float columnLimit4_[4] = {0, 0, 0, 0};
+    alignas(16) int32_t lastColumn4_[4] = {0, 0, 0, 0};
 };
 
 template <class Offer>
@@ -107,10 +148,17 @@ void BoundsIndex::ForEachOverlapping(const float* mn, const float* mx, bool mark
     if (entries_.size() <= kNoted) {
         uint64_t words[kWords];
         Candidates(mn, mx, words);
+#if defined(__SSE2__)
+        const __m128 lo = _mm_set_ps(0.0f, mn[2], mn[1], mn[0]);
+        const __m128 hi = _mm_set_ps(0.0f, mx[2], mx[1], mx[0]);
+#else
+        const float* const lo = mn;
+        const float* const hi = mx;
+#endif
         for (int k = 0; k < kWords; ++k) {
             for (uint64_t bits = words[k]; bits; bits &= bits - 1) {
                 const uint32_t place = static_cast<uint32_t>(64 * k + __builtin_ctzll(bits));
-                if (LaneOverlaps(place, mn, mx)) offer(place);
+                if (LaneOverlaps(place, lo, hi)) offer(place);
             }
         }
         return;

@@ -68,7 +68,7 @@ struct Node {
     int32_t count;         // 0 for an inner node
 };
 static_assert(offsetof(Node, mx) == 4 * sizeof(float) && offsetof(Aabb, mx) == 4 * sizeof(float),
-              "SlabEntry reads the max corner at float index 4");
+              "SlabEnters reads the max corner at float index 4");
 
 // The tree the traces walk: four children per node, their boxes side by side so that one
 // slab test covers all four. A child is an inner node (index >= 0), a block of up to four
@@ -102,22 +102,40 @@ void SetLane(float (&mn)[3][4], float (&mx)[3][4], int lane, const float* bmn, c
 }
 
 // The swept path in the form every box test needs.
-struct Sweep {
-    float s[3];      // start
-    float d[3];      // end - start
-    float inv[3];    // 1 / d, huge with the sign of d where d is 0
-    float lo[3];     // -maxs: a box [mn, mx] becomes [mn - maxs, mx - mins]
-    float hi[3];     // -mins
-    float bounds_mn[3], bounds_mx[3];   // bounding box of the whole sweep
+// Four floats to an axis triple, so that it is filled four lanes at a time.
+struct alignas(16) Sweep {
+    float s[4];      // start
+    float d[4];      // end - start
+    float inv[4];    // 1 / d, huge with the sign of d where d is 0
+    float lo[4];     // -maxs: a box [mn, mx] becomes [mn - maxs, mx - mins]
+    float hi[4];     // -mins
+    float bounds_mn[4], bounds_mx[4];   // bounding box of the whole sweep
     // For the branch-free slab test of a box stored as {mn[3], pad, mx[3], pad}: the float
     // index of the near and far plane per axis, and the offsets that expand and shift them.
+    float nearOffset[4], farOffset[4];
+    uint32_t back[4];   // all ones on an axis where d < 0
     int nearIndex[3], farIndex[3];
-    float nearOffset[3], farOffset[3];
 };
 
-// Entry fraction of the sweep into the box at `b` (layout above), clamped to [0, limit];
-// above `limit` when the sweep misses it. Conservative: touching counts as entering.
-inline float SlabEntry(const Sweep& w, const float* b, float limit) {
+// Whether the sweep enters the box at `b` (layout above) by `limit`; conservative: touching
+// counts as entering.
+inline bool SlabEnters(const Sweep& w, const float* b, float limit) {
+#if defined(__SSE2__)
+    // The operations of the scalar form below lane by lane, in its order: std::max(a, b) is
+    // _mm_max_ps(b, a), and so for min.
+    const __m128 mn = _mm_loadu_ps(b), mx = _mm_loadu_ps(b + 4);
+    const __m128 back = _mm_load_ps(reinterpret_cast<const float*>(w.back));
+    const __m128 inv = _mm_load_ps(w.inv);
+    const __m128 nearPlane = _mm_or_ps(_mm_and_ps(back, mx), _mm_andnot_ps(back, mn));
+    const __m128 farPlane = _mm_or_ps(_mm_and_ps(back, mn), _mm_andnot_ps(back, mx));
+    const __m128 t0 = _mm_mul_ps(_mm_add_ps(nearPlane, _mm_load_ps(w.nearOffset)), inv);
+    const __m128 t1 = _mm_mul_ps(_mm_add_ps(farPlane, _mm_load_ps(w.farOffset)), inv);
+    const __m128 xy0 = _mm_max_ps(_mm_shuffle_ps(t0, t0, _MM_SHUFFLE(1, 1, 1, 1)), t0);
+    const __m128 z0 = _mm_max_ps(_mm_setzero_ps(), _mm_shuffle_ps(t0, t0, _MM_SHUFFLE(2, 2, 2, 2)));
+    const __m128 xy1 = _mm_min_ps(_mm_shuffle_ps(t1, t1, _MM_SHUFFLE(1, 1, 1, 1)), t1);
+    const __m128 z1 = _mm_min_ps(_mm_set_ss(limit), _mm_shuffle_ps(t1, t1, _MM_SHUFFLE(2, 2, 2, 2)));
+    return _mm_cvtss_f32(_mm_max_ps(z0, xy0)) <= _mm_cvtss_f32(_mm_min_ps(z1, xy1));
+#else
     float tx0 = (b[w.nearIndex[0]] + w.nearOffset[0]) * w.inv[0];
     float tx1 = (b[w.farIndex[0]] + w.farOffset[0]) * w.inv[0];
     float ty0 = (b[w.nearIndex[1]] + w.nearOffset[1]) * w.inv[1];
@@ -126,10 +144,12 @@ inline float SlabEntry(const Sweep& w, const float* b, float limit) {
     float tz1 = (b[w.farIndex[2]] + w.farOffset[2]) * w.inv[2];
     float tmin = std::max(std::max(tx0, ty0), std::max(tz0, 0.0f));
     float tmax = std::min(std::min(tx1, ty1), std::min(tz1, limit));
-    return tmin <= tmax ? tmin : kHuge;
+    return tmin <= tmax;
+#endif
 }
 
-// SlabEntry for four boxes side by side; a lane's entry is above `limit` when it misses.
+// The entry fractions of four boxes side by side, clamped to [0, limit]; a lane's entry is above
+// `limit` when it misses.
 inline void SlabEntry4(const Sweep& w, const float (&mn)[3][4], const float (&mx)[3][4],
                        float limit, float* entry) {
 #if defined(__SSE2__)
@@ -203,6 +223,39 @@ inline BoxHit TestInside(const Sweep& w, const float* lo, const float* hi, BoxRe
 
 // Random rays make every comparison here a coin toss, so they are selects, not branches.
 inline BoxHit TestBox(const Sweep& w, const float* bmn, const float* bmx, BoxResult* r) {
+#if defined(__SSE2__)
+    // The planes and fractions four lanes at a time, by the operations of the scalar form
+    // below; the nearest plane is then chosen axis by axis as there.
+    const __m128 s = _mm_load_ps(w.s);
+    const __m128 lo4 = _mm_add_ps(_mm_loadu_ps(bmn), _mm_load_ps(w.lo));
+    const __m128 hi4 = _mm_add_ps(_mm_loadu_ps(bmx), _mm_load_ps(w.hi));
+    const int still = _mm_movemask_ps(_mm_cmpeq_ps(_mm_load_ps(w.d), _mm_setzero_ps())) & 7;
+    const int beside = _mm_movemask_ps(_mm_or_ps(_mm_cmple_ps(s, lo4), _mm_cmpge_ps(s, hi4)));
+    if (still & beside) return BoxHit::kMiss;
+    alignas(16) float lo[4], hi[4];
+    const int within = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(s, lo4), _mm_cmplt_ps(s, hi4))) & 7;
+    if (within == 7) {
+        _mm_store_ps(lo, lo4);
+        _mm_store_ps(hi, hi4);
+        return TestInside(w, lo, hi, r);
+    }
+    const __m128 back = _mm_load_ps(reinterpret_cast<const float*>(w.back));
+    const __m128 inv = _mm_load_ps(w.inv);
+    alignas(16) float t0[4], t1[4];
+    _mm_store_ps(t0, _mm_mul_ps(_mm_sub_ps(_mm_or_ps(_mm_and_ps(back, hi4), _mm_andnot_ps(back, lo4)), s), inv));
+    _mm_store_ps(t1, _mm_mul_ps(_mm_sub_ps(_mm_or_ps(_mm_and_ps(back, lo4), _mm_andnot_ps(back, hi4)), s), inv));
+    float tEnter = -kHuge, tExit = kHuge;
+    int axis = 0;
+    float sign = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        if (still >> a & 1) continue;
+        const bool later = t0[a] > tEnter;
+        tEnter = later ? t0[a] : tEnter;
+        axis = later ? a : axis;
+        sign = later ? (w.back[a] ? 1.0f : -1.0f) : sign;
+        tExit = std::min(tExit, t1[a]);
+    }
+#else
     float lo[3], hi[3];
     bool inside = true;
     float tEnter = -kHuge, tExit = kHuge;
@@ -226,6 +279,7 @@ inline BoxHit TestBox(const Sweep& w, const float* bmn, const float* bmx, BoxRes
         tExit = std::min(tExit, t1);
     }
     if (inside) return TestInside(w, lo, hi, r);
+#endif
     if ((tEnter >= tExit) | (tExit <= 0.0f) | (tEnter >= 1.0f)) return BoxHit::kMiss;
     r->tEnter = std::max(tEnter, 0.0f);
     r->axis = axis;
@@ -245,7 +299,7 @@ struct TraceState {
     Edict* solidEntity = nullptr;
 
     __attribute__((always_inline)) void Consider(const Sweep& w, const Aabb& box, Edict* e) {
-        if (SlabEntry(w, box.mn, hit ? bestT : 1.0f) > 1.0f) return;
+        if (!SlabEnters(w, box.mn, hit ? bestT : 1.0f)) return;
         ConsideredBox(w, box, e);
     }
 
@@ -313,8 +367,8 @@ struct Collision::Impl {
     Edict* world = nullptr;
 
     // Uniform grid over the world boxes, walked cell by cell by line traces.
-    float gridMin[3] = {0, 0, 0};
-    float gridMax[3] = {0, 0, 0};   // gridMin + cells * cellSize
+    alignas(16) float gridMin[4] = {0, 0, 0, 0};
+    alignas(16) float gridMax[4] = {0, 0, 0, 0};   // gridMin + cells * cellSize
     float cellSize = 64.0f;
     float inverseCellSize = 1.0f / 64.0f;
     int cells[3] = {0, 0, 0};
@@ -387,7 +441,7 @@ struct Collision::Impl {
                       TraceState* st) const {
         const Entry& en = entries[blockers.EntryAt(static_cast<uint32_t>(place))];
         if (skip && en.e == skip) return;
-        if (SlabEntry(w, en.bounds.mn, st->hit ? st->bestT : 1.0f) > 1.0f) return;
+        if (!SlabEnters(w, en.bounds.mn, st->hit ? st->bestT : 1.0f)) return;
         if (Skipped(en.e, flags, skip, en.kind)) return;
         if (en.brush) {
             for (const Aabb& p : en.parts) st->Consider(w, p, en.e);
@@ -636,6 +690,53 @@ struct Collision::Impl {
     // within the cells walked.
     void TraceGrid(const Sweep& w, TraceState* st) const {
         if (cellStart.empty()) return;
+        int cell[3], step[3];
+        float tNext[3], tDelta[3];
+#if defined(__SSE2__)
+        // Lane by lane the operations of the scalar form below; what runs from axis to axis
+        // (the clip, the clamp) stays scalar, in the same order.
+        const __m128 s = _mm_load_ps(w.s), d = _mm_load_ps(w.d), inv = _mm_load_ps(w.inv);
+        const __m128 lo = _mm_load_ps(gridMin), hi = _mm_load_ps(gridMax);
+        const __m128 zero = _mm_setzero_ps();
+        const int still = _mm_movemask_ps(_mm_cmpeq_ps(d, zero)) & 7;
+        if (still & _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(s, lo), _mm_cmpgt_ps(s, hi)))) return;
+        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(lo, s), inv), t1 = _mm_mul_ps(_mm_sub_ps(hi, s), inv);
+        alignas(16) float nearT[4], farT[4];
+        _mm_store_ps(nearT, _mm_min_ps(t1, t0));
+        _mm_store_ps(farT, _mm_max_ps(t1, t0));
+        float tEnter = 0.0f, tExit = 1.0f;
+        for (int a = 0; a < 3; ++a) {
+            if (still >> a & 1) continue;
+            tEnter = std::max(tEnter, nearT[a]);
+            tExit = std::min(tExit, farT[a]);
+        }
+        if (tEnter > tExit) return;
+        if (++traceStamp == 0) {
+            std::fill(tested.begin(), tested.end(), 0);
+            traceStamp = 1;
+        }
+        const __m128 p = _mm_add_ps(s, _mm_mul_ps(d, _mm_set1_ps(tEnter)));
+        const __m128 at = _mm_mul_ps(_mm_sub_ps(p, lo), _mm_set1_ps(inverseCellSize));
+        alignas(16) int32_t raw[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(raw), _mm_cvttps_epi32(at));
+        for (int a = 0; a < 3; ++a) cell[a] = std::clamp(static_cast<int>(raw[a]), 0, cells[a] - 1);
+        const __m128i cell4 = _mm_set_epi32(0, cell[2], cell[1], cell[0]);
+        const __m128 size = _mm_set1_ps(cellSize);
+        const __m128 forward = _mm_cmpgt_ps(d, zero), back = _mm_cmplt_ps(d, zero);
+        // the boundary ahead: cell + 1 going forward, cell going back
+        const __m128 edge = _mm_cvtepi32_ps(_mm_sub_epi32(cell4, _mm_castps_si128(forward)));
+        alignas(16) float next[4], delta[4];
+        _mm_store_ps(next, _mm_mul_ps(_mm_sub_ps(_mm_add_ps(lo, _mm_mul_ps(edge, size)), s), inv));
+        _mm_store_ps(delta, _mm_mul_ps(_mm_or_ps(_mm_and_ps(back, _mm_set1_ps(-cellSize)),
+                                                 _mm_andnot_ps(back, size)), inv));
+        const int forwards = _mm_movemask_ps(forward), backs = _mm_movemask_ps(back);
+        for (int a = 0; a < 3; ++a) {
+            const bool moving = ((forwards | backs) >> a & 1) != 0;
+            step[a] = (forwards >> a & 1) - (backs >> a & 1);
+            tNext[a] = moving ? next[a] : kHuge;
+            tDelta[a] = moving ? delta[a] : kHuge;
+        }
+#else
         float tEnter = 0.0f, tExit = 1.0f;
         for (int a = 0; a < 3; ++a) {
             float lo = gridMin[a], hi = gridMax[a];
@@ -652,8 +753,6 @@ struct Collision::Impl {
             std::fill(tested.begin(), tested.end(), 0);
             traceStamp = 1;
         }
-        int cell[3], step[3];
-        float tNext[3], tDelta[3];
         for (int a = 0; a < 3; ++a) {
             float p = w.s[a] + w.d[a] * tEnter;
             cell[a] = std::clamp(static_cast<int>((p - gridMin[a]) * inverseCellSize), 0, cells[a] - 1);
@@ -671,13 +770,22 @@ struct Collision::Impl {
                 tDelta[a] = kHuge;
             }
         }
+#endif
+        // The box tests call out: keep what the walk reads in locals.
+        const uint32_t* const starts = cellStart.data();
+        const uint32_t* const listed = cellBoxes.data();
+        uint32_t* const stamps = tested.data();
+        const Aabb* const all = boxes.data();
+        const uint32_t stamp = traceStamp;
+        Edict* const worldEntity = world;
+        const size_t across = static_cast<size_t>(cells[0]), along = static_cast<size_t>(cells[1]);
         for (;;) {
-            size_t c = (static_cast<size_t>(cell[2]) * cells[1] + cell[1]) * cells[0] + cell[0];
-            for (uint32_t i = cellStart[c], e = cellStart[c + 1]; i < e; ++i) {
-                uint32_t box = cellBoxes[i];
-                if (tested[box] == traceStamp) continue;
-                tested[box] = traceStamp;
-                st->Consider(w, boxes[box], world);
+            size_t c = (static_cast<size_t>(cell[2]) * along + cell[1]) * across + cell[0];
+            for (const uint32_t *i = listed + starts[c], *e = listed + starts[c + 1]; i < e; ++i) {
+                const uint32_t box = *i;
+                if (stamps[box] == stamp) continue;
+                stamps[box] = stamp;
+                st->Consider(w, all[box], worldEntity);
             }
             const bool yFirst = tNext[1] < tNext[0];
             const float nearXY = std::min(tNext[0], tNext[1]);
@@ -861,26 +969,66 @@ void Collision::Unlink(Edict* e) {
 void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, const Vec3& maxs,
                       int flags, const Edict* skip, TraceResult* out) const {
     Sweep w;
+#if defined(__SSE2__)
+    // Lane by lane the same operations as the loop below, so the same bits; std::min(a, b)
+    // is _mm_min_ps(b, a).
+    const __m128 from = _mm_set_ps(0.0f, start.z, start.y, start.x);
+    const __m128 to = _mm_set_ps(0.0f, end.z, end.y, end.x);
+    const __m128 boxMin = _mm_set_ps(0.0f, mins.z, mins.y, mins.x);
+    const __m128 boxMax = _mm_set_ps(0.0f, maxs.z, maxs.y, maxs.x);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    __m128 d = _mm_sub_ps(to, from);
+    d = _mm_andnot_ps(_mm_cmplt_ps(_mm_andnot_ps(signBit, d), _mm_set1_ps(1e-20f)), d);
+    const __m128 moving = _mm_cmpneq_ps(d, zero);
+    const __m128 divisor = _mm_or_ps(_mm_and_ps(moving, d), _mm_andnot_ps(moving, _mm_set1_ps(1.0f / kHuge)));
+    const __m128 lo = _mm_xor_ps(boxMax, signBit), hi = _mm_xor_ps(boxMin, signBit);
+    const __m128 back = _mm_cmplt_ps(d, zero);
+    _mm_store_ps(w.s, from);
+    _mm_store_ps(w.d, d);
+    _mm_store_ps(w.inv, _mm_div_ps(_mm_set1_ps(1.0f), divisor));
+    _mm_store_ps(w.lo, lo);
+    _mm_store_ps(w.hi, hi);
+    _mm_store_ps(w.nearOffset, _mm_sub_ps(_mm_or_ps(_mm_and_ps(back, hi), _mm_andnot_ps(back, lo)), from));
+    _mm_store_ps(w.farOffset, _mm_sub_ps(_mm_or_ps(_mm_and_ps(back, lo), _mm_andnot_ps(back, hi)), from));
+    _mm_store_ps(w.bounds_mn, _mm_add_ps(_mm_min_ps(to, from), boxMin));
+    _mm_store_ps(w.bounds_mx, _mm_add_ps(_mm_max_ps(to, from), boxMax));
+    _mm_store_ps(reinterpret_cast<float*>(w.back), back);
+    const int backs = _mm_movemask_ps(back);
     for (int a = 0; a < 3; ++a) {
-        w.s[a] = start[a];
-        w.d[a] = end[a] - start[a];
+        const int shift = (backs >> a & 1) * 4;
+        w.nearIndex[a] = a + shift;
+        w.farIndex[a] = a + 4 - shift;
+    }
+    const bool line = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(boxMin, zero), _mm_cmpeq_ps(boxMax, zero))) == 0xf;
+#else
+    const float from[3] = {start.x, start.y, start.z}, to[3] = {end.x, end.y, end.z};
+    const float boxMin[3] = {mins.x, mins.y, mins.z}, boxMax[3] = {maxs.x, maxs.y, maxs.z};
+    for (int a = 0; a < 3; ++a) {
+        w.s[a] = from[a];
+        w.d[a] = to[a] - from[a];
         // Tiny moves count as none, so that no product below can turn into infinity or NaN.
         if (std::fabs(w.d[a]) < 1e-20f) w.d[a] = 0.0f;
         w.inv[a] = 1.0f / (w.d[a] != 0.0f ? w.d[a] : 1.0f / kHuge);
-        w.lo[a] = -maxs[a];
-        w.hi[a] = -mins[a];
+        w.lo[a] = -boxMax[a];
+        w.hi[a] = -boxMin[a];
         const bool back = w.d[a] < 0.0f;
+        w.back[a] = back ? ~0u : 0u;
         w.nearIndex[a] = a + (back ? 4 : 0);
         w.farIndex[a] = a + (back ? 0 : 4);
         w.nearOffset[a] = (back ? w.hi[a] : w.lo[a]) - w.s[a];
         w.farOffset[a] = (back ? w.lo[a] : w.hi[a]) - w.s[a];
-        w.bounds_mn[a] = std::min(start[a], end[a]) + mins[a];
-        w.bounds_mx[a] = std::max(start[a], end[a]) + maxs[a];
+        w.bounds_mn[a] = std::min(from[a], to[a]) + boxMin[a];
+        w.bounds_mx[a] = std::max(from[a], to[a]) + boxMax[a];
     }
+    const bool line = (boxMin[0] == 0.0f) & (boxMin[1] == 0.0f) & (boxMin[2] == 0.0f) &
+                      (boxMax[0] == 0.0f) & (boxMax[1] == 0.0f) & (boxMax[2] == 0.0f);
+#endif
     TraceState st;
-    if (mins == Vec3{} && maxs == Vec3{}) impl_->TraceGrid(w, &st);
+    if (line) impl_->TraceGrid(w, &st);
     else impl_->TraceWorld(w, &st);
-    impl_->TraceBlockers(w, flags, skip, &st);
+    // Inside the world from end to end: no blocker can change the answer.
+    if (!st.allSolid) impl_->TraceBlockers(w, flags, skip, &st);
 
     *out = TraceResult{};
     out->startSolid = st.startSolid ? 1 : 0;

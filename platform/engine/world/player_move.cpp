@@ -152,7 +152,8 @@ struct Mover {
     }
 
     // Moves by the velocity for the frame, sliding along what it meets; false when stuck.
-    bool SlideMove() {
+    // `first`, when given, is the trace of the first stretch, already made from here.
+    bool SlideMove(const TraceResult* first = nullptr) {
         Vec3 planes[kMaxPlanes];
         int planeCount = 0;
         Vec3 primal = v.velocity;
@@ -160,8 +161,9 @@ struct Mover {
         float timeLeft = dt;
         for (int bump = 0; bump < kMaxBumps; ++bump) {
             if (v.velocity == Vec3{}) break;
-            Vec3 end = v.origin + v.velocity * timeLeft;
-            TraceResult tr = Trace(v.origin, end);
+            TraceResult tr;
+            if (bump == 0 && first) tr = *first;
+            else tr = Trace(v.origin, v.origin + v.velocity * timeLeft);
             if (tr.allSolid) {
                 v.velocity = Vec3{};
                 return false;
@@ -218,7 +220,7 @@ struct Mover {
             return;
         }
 
-        SlideMove();
+        SlideMove(&direct);   // its first stretch is the direct move
         Vec3 downOrigin = v.origin;
         Vec3 downVelocity = v.velocity;
 

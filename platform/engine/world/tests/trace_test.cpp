@@ -455,3 +455,132 @@ TEST(World, PilesOfAlikeOrHugeBoxesStillFindEveryBox) {
 
 }  // namespace
 }  // namespace trevik::engine
+
+namespace trevik::engine {
+namespace {
+
+// The answer of one box, worked out in doubles without any index.
+struct Reference {
+    bool inside = false;
+    bool hit = false;
+    double enter = 0.0, exit = 0.0;
+    int axis = 0;
+    float sign = 0.0f;
+};
+
+Reference SweepBox(const Vec3& s, const Vec3& d, const Vec3& mins, const Vec3& maxs, const Box& b) {
+    Reference r;
+    double enter = -1e300, exit = 1e300;
+    bool inside = true;
+    for (int a = 0; a < 3; ++a) {
+        const double lo = double(b.min[a]) - maxs[a], hi = double(b.max[a]) - mins[a];
+        inside = inside && s[a] > lo && s[a] < hi;
+        if (d[a] == 0.0f) {
+            if (s[a] <= lo || s[a] >= hi) return r;
+            continue;
+        }
+        const double t0 = ((d[a] < 0 ? hi : lo) - s[a]) / d[a], t1 = ((d[a] < 0 ? lo : hi) - s[a]) / d[a];
+        if (t0 > enter) {
+            enter = t0;
+            r.axis = a;
+            r.sign = d[a] < 0 ? 1.0f : -1.0f;
+        }
+        exit = std::min(exit, t1);
+    }
+    r.inside = inside;
+    r.enter = enter;
+    r.exit = exit;
+    r.hit = !inside && enter < exit && exit > 0.0 && enter < 1.0;
+    return r;
+}
+
+// Lines and boxes from the players' eyes and from anywhere, among players, against every world
+// box, brush entity and player tested one by one: the walks through the grid, the tree and the
+// blockers' columns must stop at the nearest of them, on its face.
+TEST(Trace, StopsWhereTheNearestOfAllBoxesTestedOneByOneIs) {
+    for (const char* name : {"depot", "arena"}) {
+        SCOPED_TRACE(name);
+        MapWorld w(name);
+        ASSERT_TRUE(w.loaded());
+        struct Solid {
+            Box box;
+            const Edict* e;
+        };
+        std::vector<Solid> solids;
+        for (const Box& b : w.map().entities[0].boxes) solids.push_back({b, w.world()});
+        for (size_t i = 1; i < w.map().entities.size(); ++i) {
+            const MapEntity& me = w.map().entities[i];
+            const Edict* e = &w.world()[i];   // spawned in map order
+            if (me.boxes.empty() || e->v.solid != kSolidBsp) continue;
+            for (const Box& b : me.boxes) solids.push_back({b, e});
+        }
+        const Box all = BoundsOf(w.map().entities[0].boxes);
+        uint32_t state = 2024;
+        auto uniform = [&state](float lo, float hi) {
+            state = state * 1664525u + 1013904223u;
+            return lo + (hi - lo) * static_cast<float>(state >> 8) / 16777216.0f;
+        };
+        std::vector<Edict*> players;
+        for (int i = 0; i < 24; ++i) {
+            players.push_back(w.AddPlayer(Vec3{uniform(all.min.x, all.max.x), uniform(all.min.y, all.max.y), 0}));
+            solids.push_back({Box{players.back()->v.absMin, players.back()->v.absMax}, players.back()});
+        }
+        int hits = 0, misses = 0;
+        for (int i = 0; i < 20000; ++i) {
+            const Edict* skip = players[i % players.size()];
+            Vec3 start = skip->v.origin + skip->v.viewOffset;
+            if (i % 3 == 0) {
+                start = Vec3{uniform(all.min.x, all.max.x), uniform(all.min.y, all.max.y), uniform(all.min.z, all.max.z)};
+                skip = nullptr;
+            }
+            const float yaw = uniform(0.0f, 6.2831853f), pitch = i % 2 ? 0.0f : uniform(-1.2f, 1.2f);
+            const Vec3 dir{std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), -std::sin(pitch)};
+            const Vec3 end = start + dir * uniform(20.0f, 1500.0f);
+            const bool hull = i % 5 == 4;
+            const Vec3 mins = hull ? kDuckMins : Vec3{}, maxs = hull ? kDuckMaxs : Vec3{};
+            const Vec3 d = end - start;
+            // the nearest entry, and how near the runner-up or a grazed box comes to it
+            double best = 2.0, close = 1e300;
+            const Solid* nearest = nullptr;
+            Reference first;
+            bool unclear = false;
+            for (const Solid& solid : solids) {
+                if (skip && solid.e == skip) continue;
+                const Reference r = SweepBox(start, d, mins, maxs, solid.box);
+                unclear = unclear || r.inside || (r.exit > -1e-4 && r.exit < 1.0 + 1e-4 && std::fabs(r.enter - r.exit) < 1e-4) ||
+                          (r.hit && r.enter < 1e-4);
+                if (!r.hit) continue;
+                if (r.enter < best) {
+                    close = std::min(close, best - r.enter);
+                    best = r.enter;
+                    nearest = &solid;
+                    first = r;
+                } else {
+                    close = std::min(close, r.enter - best);
+                }
+            }
+            if (unclear || close < 1e-4 || (nearest && 1.0 - best < 1e-4)) continue;
+            TraceResult tr;
+            w.collision().Trace(start, end, mins, maxs, 0, skip, &tr);
+            ASSERT_FALSE(tr.startSolid) << i;
+            if (!nearest) {
+                ASSERT_EQ(tr.hit, nullptr) << i;
+                ASSERT_EQ(tr.fraction, 1.0f) << i;
+                ++misses;
+                continue;
+            }
+            ASSERT_EQ(tr.hit, nearest->e) << i;
+            Vec3 normal;
+            normal[first.axis] = first.sign;
+            ASSERT_EQ(tr.planeNormal, normal) << i;
+            const double stop = std::max(0.0, best - 0.03125 / std::fabs(d[first.axis]));
+            ASSERT_NEAR(tr.fraction, stop, 1e-4) << i;
+            ++hits;
+        }
+        EXPECT_GT(hits, 5000);
+        EXPECT_GT(misses, 500);
+    }
+}
+
+}  // namespace
+}  // namespace trevik::engine
