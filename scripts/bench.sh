@@ -5,9 +5,11 @@
 # kills per game minute and peak resident memory. The last rows run 32 bots at 30 frames again
 # with a Plenwick and a Solo that print no signal lines, to show what the lines cost.
 #
-# BENCH_CORE picks the core (default the last). BENCH_SECONDS sets the game seconds each row plays (default 120). Each row is played
-# BENCH_REPEATS times (default 3) and shows the run that took the least CPU, the one least
-# disturbed by whatever else the machine does.
+# The figures are of the play alone: a row's run less a run that only starts the server and
+# lets the bots join (they take the Mindlet once all are in), over the game seconds played.
+# BENCH_SECONDS sets those (default 120). Each row is played BENCH_REPEATS times (default 5)
+# and shows the run that took the least CPU, the one least disturbed by whatever else the
+# machine does; BENCH_CORE picks the core (default the last).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -20,9 +22,9 @@ fi
 scripts/build.sh -DTREVIK_BENCH=ON
 build=$(cd "${BUILD_DIR:-build}" && pwd)
 seconds=${BENCH_SECONDS:-120}
-repeats=${BENCH_REPEATS:-3}
+repeats=${BENCH_REPEATS:-5}
 pin=()
-# One core, the last by default (the first tends to take the machine's interrupts).
+# One core: BENCH_CORE, the last by default.
 command -v taskset >/dev/null && pin=(taskset -c "${BENCH_CORE:-$(($(nproc) - 1))}")
 
 work=$(mktemp -d)
@@ -31,20 +33,24 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$build/game" "$work/silent"
 cp "$build/bench/plenwick.so" "$build/bench/solo.so" "$work/silent/Trevik/dlls/behavior_dlls/"
 
+# serve FOLDER SCRIPT BOTS FPS OUT TIME: the server in FOLDER with SCRIPT on its input.
+serve() {
+  (cd "$1" && printf '%b' "$2" |
+    /usr/bin/time -o "$6" -f '%e %U %S %M' "${pin[@]}" ./trevik-server --fast --no-listen \
+      --fps "$4" --seed 1 +maxplayers "$3" +mp_teamplay 1 +mp_teamlist 'red;blue' \
+      +map depot >"$5" 2>&1)
+}
+
 # run FOLDER MINDLET BOTS FPS LABEL: one row of the table.
 run() {
   local folder=$1 mindlet=$2 bots=$3 fps=$4 label=$5
-  local join
+  local join start
   join=$(awk -v n="$bots" 'BEGIN { printf "%.2f", n * 0.25 + 1 }')
-  local best="" r
+  start="bot add $bots\nadvance $join\nbot all dll $mindlet\n"
+  serve "$folder" "${start}quit\n" "$bots" "$fps" "$work/join-out" "$work/join-time"
+  local best="" r cpu
   for ((r = 0; r < repeats; r++)); do
-    (cd "$folder" &&
-      printf 'bot add %d\nadvance %s\nbot all dll %s\nadvance %d\nstatus\nquit\n' \
-        "$bots" "$join" "$mindlet" "$seconds" |
-      /usr/bin/time -o "$work/time" -f '%e %U %S %M' "${pin[@]}" ./trevik-server --fast --no-listen \
-        --fps "$fps" --seed 1 +maxplayers "$bots" +mp_teamplay 1 +mp_teamlist 'red;blue' \
-        +map depot >"$work/out" 2>&1)
-    local cpu
+    serve "$folder" "${start}advance $seconds\nstatus\nquit\n" "$bots" "$fps" "$work/out" "$work/time"
     cpu=$(awk '{ print $2 + $3 }' "$work/time")
     if [ -z "$best" ] || awk -v a="$cpu" -v b="$best" 'BEGIN { exit !(a < b) }'; then
       best=$cpu
@@ -52,17 +58,16 @@ run() {
       cp "$work/out" "$work/best-out"
     fi
   done
-  mv "$work/best-time" "$work/time"
-  mv "$work/best-out" "$work/out"
-  local game kills
-  game=$(awk '/^time: / { t = $2 } END { print t + 0 }' "$work/out")
-  kills=$(grep -c '^Log: .* killed ' "$work/out" || true)
-  read -r wall user sys rss <"$work/time"
-  awk -v label="$label" -v bots="$bots" -v fps="$fps" -v game="$game" -v wall="$wall" \
-    -v cpu="$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" -v kills="$kills" \
-    -v play="$seconds" -v rss="$rss" 'BEGIN {
+  local kills
+  kills=$(grep -c '^Log: .* killed ' "$work/best-out" || true)
+  read -r wall user sys rss <"$work/best-time"
+  read -r joinWall joinUser joinSys _ <"$work/join-time"
+  awk -v label="$label" -v bots="$bots" -v fps="$fps" -v play="$seconds" -v kills="$kills" \
+    -v cpu="$(awk -v u="$user" -v s="$sys" -v ju="$joinUser" -v js="$joinSys" 'BEGIN { print u + s - ju - js }')" \
+    -v wall="$(awk -v w="$wall" -v jw="$joinWall" 'BEGIN { print w - jw }')" -v rss="$rss" 'BEGIN {
+      if (wall <= 0) wall = 0.01
       printf "%-16s %4d %4d %14.2f %14.1f %13.2f %10.1f %9.1f\n", label, bots, fps,
-        cpu * 1000 / game, game / wall, cpu * 1e6 / (bots * game * fps), kills / (play / 60),
+        cpu * 1000 / play, play / wall, cpu * 1e6 / (bots * play * fps), kills / (play / 60),
         rss / 1024
     }'
 }
