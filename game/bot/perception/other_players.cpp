@@ -54,77 +54,59 @@ bool Sees(CBot& bot, CBasePlayer* target) {
     return target->IsAlive();
 }
 
-// The players one think sees: who holds each number, how far from the bot they stand and
-// whether they are on its team, each looked up on first use in the think and then kept, since
-// none changes before it ends (no export moves, adds or removes a player or changes a team).
-// Outside a think, and for numbers past the table, they are looked up every time.
-class ThinkRoster {
+// The other players as a question sees them, in number order: each with its distance from
+// the bot and whether it is on the bot's team in team play.
+struct OtherPlayer {
+    CBasePlayer* player;
+    int number;
+    int distance;
+    bool sameTeam;
+};
+
+class OtherPlayers {
 public:
-    CBasePlayer* Player(int number) {
-        if (!Kept(number)) return PlayerByNumber(number);
-        Slot& slot = slots_[number];
-        if (slot.think != g_uMindletThinks) {
-            slot.think = g_uMindletThinks;
-            slot.player = PlayerByNumber(number);
-            slot.distance = -1;
-            slot.sameTeam = -1;
+    static constexpr int kRoom = 64;
+
+    // Everyone but the bot; false when there are more numbers than the table holds.
+    bool Fill(CBot& bot) {
+        const int clients = MaxClients();
+        count_ = 0;
+        if (clients > kRoom) return false;
+        const bool teamPlay = TeamPlay();
+        const char* ownTeam = teamPlay ? RulesTeamName(&bot) : nullptr;
+        for (int i = 1; i <= clients; ++i) {
+            CBasePlayer* other = PlayerByNumber(i);
+            if (!other || other == &bot) continue;
+            const bool sameTeam = teamPlay && SameTeamName(ownTeam, RulesTeamName(other));
+            others_[count_++] = OtherPlayer{other, i, bot.DistanceToEntity(other), sameTeam};
         }
-        return slot.player;
+        return true;
     }
-    // The distance to `player`, the one Player(number) answered.
-    int Distance(CBot& bot, int number, CBasePlayer* player) {
-        if (!Kept(number)) return bot.DistanceToEntity(player);
-        Slot& slot = slots_[number];
-        if (slot.think != g_uMindletThinks || slot.player != player) return bot.DistanceToEntity(player);
-        if (slot.distance < 0) slot.distance = bot.DistanceToEntity(player);
-        return slot.distance;
-    }
-    // Whether `player`, the one Player(number) answered, is on the bot's team, as `ask` says.
-    template <class Ask>
-    bool SameTeam(int number, const CBasePlayer* player, Ask ask) {
-        if (!Kept(number)) return ask();
-        Slot& slot = slots_[number];
-        if (slot.think != g_uMindletThinks || slot.player != player) return ask();
-        if (slot.sameTeam < 0) slot.sameTeam = ask() ? 1 : 0;
-        return slot.sameTeam != 0;
-    }
+    const OtherPlayer* begin() const { return others_; }
+    const OtherPlayer* end() const { return others_ + count_; }
 
 private:
-    static constexpr int kNumbers = 33;
-    static bool Kept(int number) { return (g_uMindletThinks & 1) != 0 && number >= 1 && number < kNumbers; }
-    struct Slot {
-        uint64_t think = 0;
-        CBasePlayer* player = nullptr;
-        int distance = -1;
-        int sameTeam = -1;   // -1 not yet asked
-    };
-    Slot slots_[kNumbers];
+    OtherPlayer others_[kRoom];
+    int count_ = 0;
 };
 
-ThinkRoster g_roster;
-
-// Which players the bot counts as enemies (every other player; in team play not its team)
-// or as teammates (in team play only), with team play and the bot's own team looked up once
-// per question.
-class Kinship {
-public:
-    Kinship(CBot& bot, bool teamPlay) : bot_(bot), teamPlay_(teamPlay) {
-        if (teamPlay) ownTeam_ = RulesTeamName(&bot);
+// The other players one think sees, looked up at its first question and then kept: no export
+// moves, adds or removes a player or changes a team, so none of it changes before the think
+// ends. Outside a think they are looked up for every question; null for more players than
+// the table holds.
+const OtherPlayers* OthersOf(CBot& bot, OtherPlayers& fresh) {
+    static OtherPlayers s_kept;
+    static const CBot* s_bot = nullptr;
+    static uint64_t s_think = 0;
+    static bool s_full = false;
+    if ((g_uMindletThinks & 1) == 0) return fresh.Fill(bot) ? &fresh : nullptr;
+    if (s_bot != &bot || s_think != g_uMindletThinks) {
+        s_bot = &bot;
+        s_think = g_uMindletThinks;
+        s_full = s_kept.Fill(bot);
     }
-    // `other` holds `number`.
-    bool Qualifies(int number, CBasePlayer* other, bool teammates) const {
-        if (!other || other == &bot_) return false;
-        const bool sameTeam = teamPlay_ && g_roster.SameTeam(number, other, [&] {
-            return SameTeamName(ownTeam_, RulesTeamName(other));
-        });
-        return teammates ? sameTeam : !sameTeam;
-    }
-
-private:
-    CBot& bot_;
-    bool teamPlay_;
-    const char* ownTeam_ = nullptr;
-};
+    return s_full ? &s_kept : nullptr;
+}
 
 // Whether a player lies outside the view cone, as the jittered yaw decides it while the
 // jitter is held, without the yaw's arctangent where the answer is plain: the cosine of the
@@ -181,67 +163,53 @@ bool SeesWithJitterHeld(CBot& bot, ViewCone& cone, CBasePlayer* target) {
 int NearestVisible(CBot& bot, bool teammates) {
     const bool teamPlay = TeamPlay();
     if (teammates && !teamPlay) return -1;
-    const Kinship kin(bot, teamPlay);
+    OtherPlayers fresh;
+    const OtherPlayers* others = OthersOf(bot, fresh);
+    if (!others) return -1;
     const double now = GameTime();
     int best = -1, bestDistance = 0;
     // Candidates nearer than the best so far, by distance, then number.
-    struct Candidate {
-        int distance, number;
-        CBasePlayer* player;
-    };
-    constexpr int kCandidates = 32;
-    Candidate candidates[kCandidates];
+    const OtherPlayer* candidates[OtherPlayers::kRoom];
     int count = 0;
     ViewCone cone(bot);
-    const auto settle = [&] {
-        for (int c = 0; c < count; ++c) {
-            if (best != -1 && candidates[c].distance >= bestDistance) break;
-            if (SeesWithJitterHeld(bot, cone, candidates[c].player)) {
-                best = candidates[c].number;
-                bestDistance = candidates[c].distance;
-                break;
-            }
-        }
-        count = 0;
-    };
-    for (int i = 1, clients = MaxClients(); i <= clients; ++i) {
-        CBasePlayer* other = g_roster.Player(i);
-        if (!kin.Qualifies(i, other, teammates)) continue;
-        const int d = g_roster.Distance(bot, i, other);
+    for (const OtherPlayer& other : *others) {
+        if (other.sameTeam != teammates) continue;   // outside team play no one is a teammate
+        const int d = other.distance;
         if (now >= bot.m_flNextJitterTime) {
-            if (!Sees(bot, other)) continue;
+            if (!Sees(bot, other.player)) continue;
             if (best == -1 || d < bestDistance) {
-                best = i;
+                best = other.number;
                 bestDistance = d;
             }
             continue;
         }
         if (best != -1 && d >= bestDistance) continue;
-        if (count == kCandidates) settle();
         int at = count++;
-        while (at > 0 && candidates[at - 1].distance > d) {
+        while (at > 0 && candidates[at - 1]->distance > d) {
             candidates[at] = candidates[at - 1];
             --at;
         }
-        candidates[at] = Candidate{d, i, other};
+        candidates[at] = &other;
     }
-    settle();
+    for (int c = 0; c < count; ++c) {
+        if (best != -1 && candidates[c]->distance >= bestDistance) break;
+        if (SeesWithJitterHeld(bot, cone, candidates[c]->player)) return candidates[c]->number;
+    }
     return best;
 }
 
 // The nearest enemy whose last shot carries as far as the bot, seen or not; -1 for none.
 int LoudestNearEnemy(CBot& bot) {
-    const Kinship kin(bot, TeamPlay());
+    OtherPlayers fresh;
+    const OtherPlayers* others = OthersOf(bot, fresh);
+    if (!others) return -1;
     int best = -1, bestDistance = 0;
-    for (int i = 1, clients = MaxClients(); i <= clients; ++i) {
-        CBasePlayer* other = g_roster.Player(i);
-        if (!other || other == &bot) continue;
-        // Most players are silent: the team is asked only of one who is heard and nearer.
-        const int d = g_roster.Distance(bot, i, other);
-        if (d > kHearingFactor * other->m_iWeaponVolume) continue;
+    for (const OtherPlayer& other : *others) {
+        const int d = other.distance;
+        if (d > kHearingFactor * other.player->m_iWeaponVolume) continue;
         if (best != -1 && d >= bestDistance) continue;
-        if (!kin.Qualifies(i, other, false)) continue;
-        best = i;
+        if (other.sameTeam) continue;
+        best = other.number;
         bestDistance = d;
     }
     return best;
