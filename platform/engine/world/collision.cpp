@@ -114,7 +114,9 @@ struct alignas(16) Sweep {
     // index of the near and far plane per axis, and the offsets that expand and shift them.
     float nearOffset[4], farOffset[4];
     uint32_t back[4];   // all ones on an axis where d < 0
+#if !defined(__SSE2__)
     int nearIndex[3], farIndex[3];
+#endif
 };
 
 // Whether the sweep enters the box at `b` (layout above) by `limit`; conservative: touching
@@ -156,7 +158,7 @@ inline void SlabEntry4(const Sweep& w, const float (&mn)[3][4], const float (&mx
     __m128 tmin = _mm_setzero_ps();
     __m128 tmax = _mm_set1_ps(limit);
     for (int a = 0; a < 3; ++a) {
-        const bool forward = w.nearIndex[a] == a;
+        const bool forward = w.back[a] == 0u;
         __m128 nearPlane = _mm_load_ps(forward ? mn[a] : mx[a]);
         __m128 farPlane = _mm_load_ps(forward ? mx[a] : mn[a]);
         __m128 inv = _mm_set1_ps(w.inv[a]);
@@ -172,7 +174,7 @@ inline void SlabEntry4(const Sweep& w, const float (&mn)[3][4], const float (&mx
     for (int l = 0; l < 4; ++l) {
         float tmin = 0.0f, tmax = limit;
         for (int a = 0; a < 3; ++a) {
-            const bool forward = w.nearIndex[a] == a;
+            const bool forward = w.back[a] == 0u;
             float t0 = ((forward ? mn[a][l] : mx[a][l]) + w.nearOffset[a]) * w.inv[a];
             float t1 = ((forward ? mx[a][l] : mn[a][l]) + w.farOffset[a]) * w.inv[a];
             tmin = std::max(tmin, t0);
@@ -994,12 +996,6 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
     _mm_store_ps(w.bounds_mn, _mm_add_ps(_mm_min_ps(to, from), boxMin));
     _mm_store_ps(w.bounds_mx, _mm_add_ps(_mm_max_ps(to, from), boxMax));
     _mm_store_ps(reinterpret_cast<float*>(w.back), back);
-    const int backs = _mm_movemask_ps(back);
-    for (int a = 0; a < 3; ++a) {
-        const int shift = (backs >> a & 1) * 4;
-        w.nearIndex[a] = a + shift;
-        w.farIndex[a] = a + 4 - shift;
-    }
     const bool line = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(boxMin, zero), _mm_cmpeq_ps(boxMax, zero))) == 0xf;
 #else
     const float from[3] = {start.x, start.y, start.z}, to[3] = {end.x, end.y, end.z};
