@@ -34,10 +34,17 @@ public:
     // The marked places, ascending.
     const std::vector<uint32_t>& Marked() const { return markedPlaces_; }
 
+    // Place `place`'s box as {min, 0, max, 0}.
+    const float* BoxAt(uint32_t place) const { return bounds_[place].mn; }
+
+    static constexpr uint32_t kNoPlace = UINT32_MAX;
+
     // Calls offer(place) for every box that overlaps [mn, mx] (touching counts), in the order
-    // of the places; with `markedOnly` just those added or updated as marked.
+    // of the places; with `markedOnly` just those added or updated as marked. Place `passed`
+    // is never offered.
     template <class Offer>
-    void ForEachOverlapping(const float* mn, const float* mx, bool markedOnly, Offer&& offer) const;
+    void ForEachOverlapping(const float* mn, const float* mx, bool markedOnly, Offer&& offer,
+                            uint32_t passed = kNoPlace) const;
 
 private:
     // Bounds four to a group, side by side, so that one test covers four; lanes past the last
@@ -94,7 +101,7 @@ private:
     void Note(uint32_t place, const Columns& c, bool on);
     // With no more places than the bits hold: the bits of the places whose boxes may overlap
     // [mn, mx], every one that does among them.
-    void Candidates(const float* mn, const float* mx, uint64_t (&words)[kWords]) const;
+    inline void Candidates(const float* mn, const float* mx, uint64_t (&words)[kWords]) const;
     static unsigned QuadOverlaps(const Quad& q, const float* mn, const float* mx);
 #if defined(__SSE2__)
     // The test of LaneOverlaps, with the box [mn, mx] in lanes 0 to 2 of each.
@@ -136,18 +143,39 @@ private:
     alignas(16) int32_t lastColumn4_[4] = {0, 0, 0, 0};
 };
 
+// Inline: every trace asks, and most look at a column or two.
+void BoundsIndex::Candidates(const float* mn, const float* mx, uint64_t (&words)[kWords]) const {
+    for (int k = 0; k < kWords; ++k) words[k] = 0;
+    if (columns_[0] > 0) {
+        const Columns c = ColumnsOf(mn, mx);
+        if ((c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1) <= kMaxColumnsVisited) {
+            for (int y = c.y0; y <= c.y1; ++y) {
+                const uint64_t* row = &noted_[static_cast<std::size_t>(y) * columns_[0] * kWords];
+                for (int x = c.x0; x <= c.x1; ++x) {
+                    for (int k = 0; k < kWords; ++k) words[k] |= row[x * kWords + k];
+                }
+            }
+            return;
+        }
+    }
+    for (std::size_t g = 0; g < quads_.size(); ++g) {
+        words[g / 16] |= static_cast<uint64_t>(QuadOverlaps(quads_[g], mn, mx)) << (g % 16 * 4);
+    }
+}
+
 template <class Offer>
 void BoundsIndex::ForEachOverlapping(const float* mn, const float* mx, bool markedOnly,
-                                      Offer&& offer) const {
+                                      Offer&& offer, uint32_t passed) const {
     if (markedOnly) {
         for (uint32_t place : markedPlaces_) {
-            if (LaneOverlaps(place, mn, mx)) offer(place);
+            if (place != passed && LaneOverlaps(place, mn, mx)) offer(place);
         }
         return;
     }
     if (entries_.size() <= kNoted) {
         uint64_t words[kWords];
         Candidates(mn, mx, words);
+        if (passed < kNoted) words[passed / 64] &= ~(uint64_t{1} << (passed % 64));
 #if defined(__SSE2__)
         const __m128 lo = _mm_set_ps(0.0f, mn[2], mn[1], mn[0]);
         const __m128 hi = _mm_set_ps(0.0f, mx[2], mx[1], mx[0]);
@@ -165,7 +193,8 @@ void BoundsIndex::ForEachOverlapping(const float* mn, const float* mx, bool mark
     }
     for (std::size_t g = 0; g < quads_.size(); ++g) {
         for (unsigned mask = QuadOverlaps(quads_[g], mn, mx); mask; mask &= mask - 1) {
-            offer(static_cast<uint32_t>(g * 4 + __builtin_ctz(mask)));
+            const uint32_t place = static_cast<uint32_t>(g * 4 + __builtin_ctz(mask));
+            if (place != passed) offer(place);
         }
     }
 }

@@ -302,13 +302,11 @@ struct TraceState {
 
     __attribute__((always_inline)) void Consider(const Sweep& w, const Aabb& box, Edict* e) {
         if (!SlabEnters(w, box.mn, hit ? bestT : 1.0f)) return;
-        ConsideredBox(w, box, e);
+        ConsideredBox(w, box.mn, box.mx, e);
     }
 
     // The exact test, for a box the quick slab test let through.
-    void ConsideredBox(const Sweep& w, const Aabb& box, Edict* e) {
-        const float* mn = box.mn;
-        const float* mx = box.mx;
+    void ConsideredBox(const Sweep& w, const float* mn, const float* mx, Edict* e) {
         BoxResult r;
         switch (TestBox(w, mn, mx, &r)) {
             case BoxHit::kMiss:
@@ -398,6 +396,10 @@ struct Collision::Impl {
     // solids among them are marked (all that a trace ignoring monsters can meet: the engine
     // relinks an entity whose solid changed).
     BoundsIndex blockers;
+    std::vector<const Edict*> blockerEdicts;   // per place among the blockers
+    // Where the tracer last stood among the blockers: a tracer mostly traces many times in a
+    // row, and its place is checked against blockerEdicts before it is trusted.
+    mutable uint32_t tracerPlace = 0;
     // Every entry's bounds, in the places of the entries; marked, the entries that give points
     // their contents: all that PointContents and TouchingVolume look at.
     BoundsIndex bounds;
@@ -415,6 +417,7 @@ struct Collision::Impl {
             if (entry.blocker < 0) {
                 entry.blocker = static_cast<int>(
                     blockers.Add(index, entry.bounds.mn, entry.bounds.mx, entry.brushSolid));
+                blockerEdicts.push_back(entry.e);
             } else {
                 blockers.Update(static_cast<uint32_t>(entry.blocker), entry.bounds.mn,
                                 entry.bounds.mx, entry.brushSolid);
@@ -427,28 +430,38 @@ struct Collision::Impl {
     void DropBlocker(int place) {
         const uint32_t at = static_cast<uint32_t>(place);
         blockers.Remove(at);
+        blockerEdicts[at] = blockerEdicts.back();   // the last place moves here, as in the index
+        blockerEdicts.pop_back();
         if (at < blockers.Count()) entries[blockers.EntryAt(at)].blocker = place;
     }
 
     // Offers the sweep every blocker that is not skipped and whose bounds overlap the
     // sweep's, in the order of their places.
+    // The tracer's own place, when known, is left out of the search from the start.
     void TraceBlockers(const Sweep& w, int flags, const Edict* skip, TraceState* st) const {
+        const uint32_t passed = skip && tracerPlace < blockerEdicts.size() && blockerEdicts[tracerPlace] == skip
+                                    ? tracerPlace : BoundsIndex::kNoPlace;
         blockers.ForEachOverlapping(w.bounds_mn, w.bounds_mx, (flags & kTraceIgnoreMonsters) != 0,
-                                    [&](uint32_t place) { OfferBlocker(place, w, flags, skip, st); });
+                                    [&](uint32_t place) { OfferBlocker(place, w, flags, skip, st); },
+                                    passed);
     }
-    // The tracer itself is passed at once. Of the others the bounds answer before the entity
-    // is read: a sweep that misses them misses the entity (and each of its brush boxes, which
-    // they hold), skipped or not.
-    void OfferBlocker(size_t place, const Sweep& w, int flags, const Edict* skip,
+    // The tracer itself is passed at once. Of the others the bounds (the index's copy of the
+    // entry's) answer before the entry is read: a sweep that misses them misses the entity
+    // (and each of its brush boxes, which they hold), skipped or not.
+    void OfferBlocker(uint32_t place, const Sweep& w, int flags, const Edict* skip,
                       TraceState* st) const {
-        const Entry& en = entries[blockers.EntryAt(static_cast<uint32_t>(place))];
-        if (skip && en.e == skip) return;
-        if (!SlabEnters(w, en.bounds.mn, st->hit ? st->bestT : 1.0f)) return;
+        if (skip && blockerEdicts[place] == skip) {
+            tracerPlace = place;
+            return;
+        }
+        const float* bounds = blockers.BoxAt(place);
+        if (!SlabEnters(w, bounds, st->hit ? st->bestT : 1.0f)) return;
+        const Entry& en = entries[blockers.EntryAt(place)];
         if (Skipped(en.e, flags, skip, en.kind)) return;
         if (en.brush) {
             for (const Aabb& p : en.parts) st->Consider(w, p, en.e);
         } else {
-            st->ConsideredBox(w, en.bounds, en.e);
+            st->ConsideredBox(w, bounds, bounds + 4, en.e);
         }
     }
 
@@ -596,7 +609,7 @@ struct Collision::Impl {
                 const Block& b = blocks[~ref];
                 SlabEntry4(w, b.mn, b.mx, limit, t);
                 for (int l = 0; l < 4; ++l) {
-                    if (t[l] <= limit && b.box[l] >= 0) st->ConsideredBox(w, boxes[b.box[l]], world);
+                    if (t[l] <= limit && b.box[l] >= 0) st->ConsideredBox(w, boxes[b.box[l]].mn, boxes[b.box[l]].mx, world);
                 }
                 continue;
             }
