@@ -369,6 +369,7 @@ struct Collision::Impl {
     // Uniform grid over the world boxes, walked cell by cell by line traces.
     alignas(16) float gridMin[4] = {0, 0, 0, 0};
     alignas(16) float gridMax[4] = {0, 0, 0, 0};   // gridMin + cells * cellSize
+    alignas(16) int32_t lastCell[4] = {0, 0, 0, 0};  // cells - 1
     float cellSize = 64.0f;
     float inverseCellSize = 1.0f / 64.0f;
     int cells[3] = {0, 0, 0};
@@ -676,7 +677,10 @@ struct Collision::Impl {
             cellSize *= 2.0f;
         }
         inverseCellSize = 1.0f / cellSize;
-        for (int a = 0; a < 3; ++a) gridMax[a] = gridMin[a] + cells[a] * cellSize;
+        for (int a = 0; a < 3; ++a) {
+            gridMax[a] = gridMin[a] + cells[a] * cellSize;
+            lastCell[a] = cells[a] - 1;
+        }
         const size_t count = static_cast<size_t>(cells[0]) * cells[1] * cells[2];
         std::vector<uint32_t> fill(count + 1, 0);
         int first[3], last[3];
@@ -705,26 +709,29 @@ struct Collision::Impl {
     // within the cells walked.
     void TraceGrid(const Sweep& w, TraceState* st) const {
         if (cellStart.empty()) return;
-        int cell[3], step[3];
-        float tNext[3], tDelta[3];
+        alignas(16) int cell[4], step[4];
+        alignas(16) float tNext[4], tDelta[4];
 #if defined(__SSE2__)
-        // Lane by lane the operations of the scalar form below; what runs from axis to axis
-        // (the clip, the clamp) stays scalar, in the same order.
+        // Lane by lane the operations of the scalar form below; the clip runs from axis to
+        // axis in the same order, an axis that does not move leaving it as it is.
         const __m128 s = _mm_load_ps(w.s), d = _mm_load_ps(w.d), inv = _mm_load_ps(w.inv);
         const __m128 lo = _mm_load_ps(gridMin), hi = _mm_load_ps(gridMax);
         const __m128 zero = _mm_setzero_ps();
-        const int still = _mm_movemask_ps(_mm_cmpeq_ps(d, zero)) & 7;
+        const __m128 stillLanes = _mm_cmpeq_ps(d, zero);
+        const int still = _mm_movemask_ps(stillLanes) & 7;
         if (still & _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(s, lo), _mm_cmpgt_ps(s, hi)))) return;
         const __m128 t0 = _mm_mul_ps(_mm_sub_ps(lo, s), inv), t1 = _mm_mul_ps(_mm_sub_ps(hi, s), inv);
-        alignas(16) float nearT[4], farT[4];
-        _mm_store_ps(nearT, _mm_min_ps(t1, t0));
-        _mm_store_ps(farT, _mm_max_ps(t1, t0));
-        float tEnter = 0.0f, tExit = 1.0f;
-        for (int a = 0; a < 3; ++a) {
-            if (still >> a & 1) continue;
-            tEnter = std::max(tEnter, nearT[a]);
-            tExit = std::min(tExit, farT[a]);
-        }
+        // std::max(a, b) is _mm_max_ss(b, a), and so for min
+        const __m128 nearT = _mm_andnot_ps(stillLanes, _mm_min_ps(t1, t0));
+        const __m128 farT = _mm_or_ps(_mm_and_ps(stillLanes, _mm_set1_ps(1.0f)),
+                                      _mm_andnot_ps(stillLanes, _mm_max_ps(t1, t0)));
+        __m128 enter = _mm_max_ss(nearT, zero);
+        enter = _mm_max_ss(_mm_shuffle_ps(nearT, nearT, _MM_SHUFFLE(1, 1, 1, 1)), enter);
+        enter = _mm_max_ss(_mm_shuffle_ps(nearT, nearT, _MM_SHUFFLE(2, 2, 2, 2)), enter);
+        __m128 exit = _mm_min_ss(farT, _mm_set_ss(1.0f));
+        exit = _mm_min_ss(_mm_shuffle_ps(farT, farT, _MM_SHUFFLE(1, 1, 1, 1)), exit);
+        exit = _mm_min_ss(_mm_shuffle_ps(farT, farT, _MM_SHUFFLE(2, 2, 2, 2)), exit);
+        const float tEnter = _mm_cvtss_f32(enter), tExit = _mm_cvtss_f32(exit);
         if (tEnter > tExit) return;
         if (++traceStamp == 0) {
             std::fill(tested.begin(), tested.end(), 0);
@@ -732,25 +739,25 @@ struct Collision::Impl {
         }
         const __m128 p = _mm_add_ps(s, _mm_mul_ps(d, _mm_set1_ps(tEnter)));
         const __m128 at = _mm_mul_ps(_mm_sub_ps(p, lo), _mm_set1_ps(inverseCellSize));
-        alignas(16) int32_t raw[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(raw), _mm_cvttps_epi32(at));
-        for (int a = 0; a < 3; ++a) cell[a] = std::clamp(static_cast<int>(raw[a]), 0, cells[a] - 1);
-        const __m128i cell4 = _mm_set_epi32(0, cell[2], cell[1], cell[0]);
+        // std::clamp(cell, 0, last): the last cell is never below 0
+        __m128i cell4 = _mm_cvttps_epi32(at);
+        cell4 = _mm_andnot_si128(_mm_cmplt_epi32(cell4, _mm_setzero_si128()), cell4);
+        const __m128i last = _mm_load_si128(reinterpret_cast<const __m128i*>(lastCell));
+        const __m128i over = _mm_cmpgt_epi32(cell4, last);
+        cell4 = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, cell4));
         const __m128 size = _mm_set1_ps(cellSize);
         const __m128 forward = _mm_cmpgt_ps(d, zero), back = _mm_cmplt_ps(d, zero);
+        const __m128 moving = _mm_or_ps(forward, back), huge = _mm_set1_ps(kHuge);
         // the boundary ahead: cell + 1 going forward, cell going back
         const __m128 edge = _mm_cvtepi32_ps(_mm_sub_epi32(cell4, _mm_castps_si128(forward)));
-        alignas(16) float next[4], delta[4];
-        _mm_store_ps(next, _mm_mul_ps(_mm_sub_ps(_mm_add_ps(lo, _mm_mul_ps(edge, size)), s), inv));
-        _mm_store_ps(delta, _mm_mul_ps(_mm_or_ps(_mm_and_ps(back, _mm_set1_ps(-cellSize)),
-                                                 _mm_andnot_ps(back, size)), inv));
-        const int forwards = _mm_movemask_ps(forward), backs = _mm_movemask_ps(back);
-        for (int a = 0; a < 3; ++a) {
-            const bool moving = ((forwards | backs) >> a & 1) != 0;
-            step[a] = (forwards >> a & 1) - (backs >> a & 1);
-            tNext[a] = moving ? next[a] : kHuge;
-            tDelta[a] = moving ? delta[a] : kHuge;
-        }
+        const __m128 next = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(lo, _mm_mul_ps(edge, size)), s), inv);
+        const __m128 delta = _mm_mul_ps(_mm_or_ps(_mm_and_ps(back, _mm_set1_ps(-cellSize)),
+                                                  _mm_andnot_ps(back, size)), inv);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cell), cell4);
+        _mm_store_si128(reinterpret_cast<__m128i*>(step),
+                        _mm_sub_epi32(_mm_castps_si128(back), _mm_castps_si128(forward)));
+        _mm_store_ps(tNext, _mm_or_ps(_mm_and_ps(moving, next), _mm_andnot_ps(moving, huge)));
+        _mm_store_ps(tDelta, _mm_or_ps(_mm_and_ps(moving, delta), _mm_andnot_ps(moving, huge)));
 #else
         float tEnter = 0.0f, tExit = 1.0f;
         for (int a = 0; a < 3; ++a) {
@@ -794,8 +801,11 @@ struct Collision::Impl {
         const uint32_t stamp = traceStamp;
         Edict* const worldEntity = world;
         const size_t across = static_cast<size_t>(cells[0]), along = static_cast<size_t>(cells[1]);
+        size_t c = (static_cast<size_t>(cell[2]) * along + cell[1]) * across + cell[0];
+        // a step along each axis moves this far through the cells
+        const std::ptrdiff_t stride[3] = {step[0], step[1] * static_cast<std::ptrdiff_t>(across),
+                                          step[2] * static_cast<std::ptrdiff_t>(across * along)};
         for (;;) {
-            size_t c = (static_cast<size_t>(cell[2]) * along + cell[1]) * across + cell[0];
             for (const uint32_t *i = listed + starts[c], *e = listed + starts[c + 1]; i < e; ++i) {
                 const uint32_t box = *i;
                 if (stamps[box] == stamp) continue;
@@ -809,6 +819,7 @@ struct Collision::Impl {
             if (cellExit >= tExit || (st->hit && st->bestT <= cellExit)) return;
             cell[axis] += step[axis];
             if (cell[axis] < 0 || cell[axis] >= cells[axis]) return;
+            c += stride[axis];
             tNext[axis] += tDelta[axis];
         }
     }
