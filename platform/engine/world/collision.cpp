@@ -805,11 +805,31 @@ struct Collision::Impl {
         // a step along each axis moves this far through the cells
         const std::ptrdiff_t stride[3] = {step[0], step[1] * static_cast<std::ptrdiff_t>(across),
                                           step[2] * static_cast<std::ptrdiff_t>(across * along)};
+#if defined(__SSE2__)
+        // A box apart from the line's bounds, widened far past what rounding in the exact test
+        // reaches, is one that test misses: it is passed before the slab test. The bounds widen
+        // by a millionth of the length and of the coordinates, and a millionth of a unit.
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 lineMin = _mm_load_ps(w.bounds_mn), lineMax = _mm_load_ps(w.bounds_mx);
+        const __m128 reach = _mm_mul_ps(
+            _mm_add_ps(_mm_add_ps(_mm_and_ps(magnitude, d), _mm_max_ps(_mm_and_ps(magnitude, lineMin),
+                                                                        _mm_and_ps(magnitude, lineMax))),
+                       _mm_set1_ps(1.0f)),
+            _mm_set1_ps(1.0f / 1048576.0f));
+        const __m128 nearest = _mm_sub_ps(lineMin, reach), farthest = _mm_add_ps(lineMax, reach);
+#endif
         for (;;) {
             for (const uint32_t *i = listed + starts[c], *e = listed + starts[c + 1]; i < e; ++i) {
                 const uint32_t box = *i;
                 if (stamps[box] == stamp) continue;
                 stamps[box] = stamp;
+#if defined(__SSE2__)
+                const Aabb& b = all[box];
+                if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(b.mn), farthest),
+                                              _mm_cmplt_ps(_mm_loadu_ps(b.mx), nearest))) & 7) {
+                    continue;
+                }
+#endif
                 st->Consider(w, all[box], worldEntity);
             }
             const bool yFirst = tNext[1] < tNext[0];
