@@ -863,6 +863,9 @@ struct Collision::Impl {
         return false;
     }
 
+    void Trace(const Vec3& start, const Vec3& end, const Vec3& mins, const Vec3& maxs, int flags,
+               const Edict* skip, TraceResult* out) const;
+
     bool Skipped(const Edict* e, int flags, const Edict* skip, Kind kind) const {
         if (kind != kBlocker) return true;
         if (skip && (e == skip || e->v.owner == skip || e == skip->v.owner)) return true;
@@ -1014,6 +1017,18 @@ void Collision::Unlink(Edict* e) {
 
 void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, const Vec3& maxs,
                       int flags, const Edict* skip, TraceResult* out) const {
+    impl_->Trace(start, end, mins, maxs, flags, skip, out);
+}
+
+// A copy of the trace for a box known to be empty, its setup worked out while compiling.
+void Collision::TraceLine(const Vec3& start, const Vec3& end, int flags, const Edict* skip,
+                          TraceResult* out) const {
+    impl_->Trace(start, end, Vec3{}, Vec3{}, flags, skip, out);
+}
+
+__attribute__((always_inline)) inline void Collision::Impl::Trace(
+    const Vec3& start, const Vec3& end, const Vec3& mins, const Vec3& maxs, int flags,
+    const Edict* skip, TraceResult* out) const {
     Sweep w;
 #if defined(__SSE2__)
     // Lane by lane the same operations as the loop below, so the same bits; std::min(a, b)
@@ -1065,10 +1080,10 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
                       (boxMax[0] == 0.0f) & (boxMax[1] == 0.0f) & (boxMax[2] == 0.0f);
 #endif
     TraceState st;
-    if (line) impl_->TraceGrid(w, &st);
-    else impl_->TraceWorld(w, &st);
+    if (line) TraceGrid(w, &st);
+    else TraceWorld(w, &st);
     // Inside the world from end to end: no blocker can change the answer.
-    if (!st.allSolid) impl_->TraceBlockers(w, flags, skip, &st);
+    if (!st.allSolid) TraceBlockers(w, flags, skip, &st);
 
     *out = TraceResult{};
     out->startSolid = st.startSolid ? 1 : 0;
