@@ -101,7 +101,8 @@ private:
     void Note(uint32_t place, const Columns& c, bool on);
     // With no more places than the bits hold: the bits of the places whose boxes may overlap
     // [mn, mx], every one that does among them.
-    inline void Candidates(const float* mn, const float* mx, uint64_t (&words)[kWords]) const;
+    __attribute__((always_inline)) inline void Candidates(const float* mn, const float* mx,
+                                                          uint64_t (&words)[kWords]) const;
     static unsigned QuadOverlaps(const Quad& q, const float* mn, const float* mx);
 #if defined(__SSE2__)
     // The test of LaneOverlaps, with the box [mn, mx] in lanes 0 to 2 of each.
@@ -149,12 +150,24 @@ void BoundsIndex::Candidates(const float* mn, const float* mx, uint64_t (&words)
     if (columns_[0] > 0) {
         const Columns c = ColumnsOf(mn, mx);
         if ((c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1) <= kMaxColumnsVisited) {
+#if defined(__SSE2__)
+            static_assert(kWords == 2, "a column's words fill one vector");
+            __m128i all = _mm_setzero_si128();
+            for (int y = c.y0; y <= c.y1; ++y) {
+                const uint64_t* column = &noted_[(static_cast<std::size_t>(y) * columns_[0] + c.x0) * kWords];
+                for (int x = c.x0; x <= c.x1; ++x, column += kWords) {
+                    all = _mm_or_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(column)));
+                }
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(words), all);
+#else
             for (int y = c.y0; y <= c.y1; ++y) {
                 const uint64_t* row = &noted_[static_cast<std::size_t>(y) * columns_[0] * kWords];
                 for (int x = c.x0; x <= c.x1; ++x) {
                     for (int k = 0; k < kWords; ++k) words[k] |= row[x * kWords + k];
                 }
             }
+#endif
             return;
         }
     }
