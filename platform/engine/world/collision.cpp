@@ -437,11 +437,11 @@ struct Collision::Impl {
     }
 
     // Offers the sweep every blocker that is not skipped and whose bounds overlap the
-    // sweep's, in the order of their places.
-    // The tracer's own place, when known, is left out of the search from the start.
+    // sweep's, in the order of their places. The tracer's own place, when known, is left out
+    // of the search from the start.
     void TraceBlockers(const Sweep& w, int flags, const Edict* skip, TraceState* st) const {
-        const uint32_t passed = skip && tracerPlace < blockerEdicts.size() && blockerEdicts[tracerPlace] == skip
-                                    ? tracerPlace : BoundsIndex::kNoPlace;
+        const bool known = skip && tracerPlace < blockerEdicts.size() && blockerEdicts[tracerPlace] == skip;
+        const uint32_t passed = known ? tracerPlace : BoundsIndex::kNoPlace;
         blockers.ForEachOverlapping(w.bounds_mn, w.bounds_mx, (flags & kTraceIgnoreMonsters) != 0,
                                     [&](uint32_t place) { OfferBlocker(place, w, flags, skip, st); },
                                     passed);
@@ -610,7 +610,9 @@ struct Collision::Impl {
                 const Block& b = blocks[~ref];
                 SlabEntry4(w, b.mn, b.mx, limit, t);
                 for (int l = 0; l < 4; ++l) {
-                    if (t[l] <= limit && b.box[l] >= 0) st->ConsideredBox(w, boxes[b.box[l]].mn, boxes[b.box[l]].mx, world);
+                    if (t[l] <= limit && b.box[l] >= 0) {
+                        st->ConsideredBox(w, boxes[b.box[l]].mn, boxes[b.box[l]].mx, world);
+                    }
                 }
                 continue;
             }
