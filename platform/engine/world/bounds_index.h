@@ -41,7 +41,7 @@ public:
 
     // Calls offer(place) for every box that overlaps [mn, mx] (touching counts), in the order
     // of the places; with `markedOnly` just those added or updated as marked. Place `passed`
-    // is never offered.
+    // is never offered. mn and mx hold four floats each, the last one unread.
     template <class Offer>
     void ForEachOverlapping(const float* mn, const float* mx, bool markedOnly, Offer&& offer,
                             uint32_t passed = kNoPlace) const;
@@ -75,8 +75,10 @@ private:
         if (columns_[0] == 0) return c;
 #if defined(__SSE2__)
         // ColumnOf for x0, x1, y0, y1 in four lanes, by its operations.
-        const __m128 a = _mm_set_ps(mx[1], mn[1], mx[0], mn[0]);
-        const __m128 b = _mm_set_ps(mn[1], mx[1], mn[0], mx[0]);
+        const __m128 lows = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mn)));
+        const __m128 highs = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mx)));
+        const __m128 a = _mm_unpacklo_ps(lows, highs);   // mn[0], mx[0], mn[1], mx[1]
+        const __m128 b = _mm_unpacklo_ps(highs, lows);   // mx[0], mn[0], mx[1], mn[1]
         const __m128 upper = _mm_castsi128_ps(_mm_set_epi32(-1, 0, -1, 0));
         const __m128 v = _mm_or_ps(_mm_and_ps(upper, _mm_max_ps(a, b)), _mm_andnot_ps(upper, _mm_min_ps(a, b)));
         const __m128 t = _mm_mul_ps(_mm_sub_ps(v, _mm_load_ps(planMin4_)), _mm_set1_ps(columnScale_));
@@ -190,8 +192,7 @@ void BoundsIndex::ForEachOverlapping(const float* mn, const float* mx, bool mark
         Candidates(mn, mx, words);
         if (passed < kNoted) words[passed / 64] &= ~(uint64_t{1} << (passed % 64));
 #if defined(__SSE2__)
-        const __m128 lo = _mm_set_ps(0.0f, mn[2], mn[1], mn[0]);
-        const __m128 hi = _mm_set_ps(0.0f, mx[2], mx[1], mx[0]);
+        const __m128 lo = _mm_loadu_ps(mn), hi = _mm_loadu_ps(mx);   // lane 3 goes untested
 #else
         const float* const lo = mn;
         const float* const hi = mx;

@@ -1137,8 +1137,8 @@ int Collision::PointContents(const Vec3& point) const {
 }
 
 void Collision::EntitiesInBox(const Vec3& min, const Vec3& max, std::vector<Edict*>* out) const {
-    const float mn[3] = {min.x, min.y, min.z};
-    const float mx[3] = {max.x, max.y, max.z};
+    const float mn[4] = {min.x, min.y, min.z, 0.0f};
+    const float mx[4] = {max.x, max.y, max.z, 0.0f};
     impl_->bounds.ForEachOverlapping(mn, mx, false,
                                      [&](uint32_t place) { out->push_back(impl_->entries[place].e); });
 }
