@@ -185,6 +185,15 @@ inline void SlabEntry4(const Sweep& w, const float (&mn)[3][4], const float (&mx
 #endif
 }
 
+#if defined(__SSE2__)
+// {x, y, z, 0}, as _mm_set_ps(0, z, y, x) gives it, from two loads.
+inline __m128 LoadPoint(const Vec3& v) {
+    static_assert(sizeof(Vec3) == 3 * sizeof(float), "x, y and z side by side");
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
+    return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+}
+#endif
+
 // Result of one box against the sweep.
 enum class BoxHit { kMiss, kHit, kInside };
 
@@ -1035,8 +1044,7 @@ __attribute__((always_inline)) inline void Collision::Impl::Trace(
 #if defined(__SSE2__)
     // Lane by lane the same operations as the loop below, so the same bits; std::min(a, b)
     // is _mm_min_ps(b, a).
-    const __m128 from = _mm_set_ps(0.0f, start.z, start.y, start.x);
-    const __m128 to = _mm_set_ps(0.0f, end.z, end.y, end.x);
+    const __m128 from = LoadPoint(start), to = LoadPoint(end);
     const __m128 boxMin = _mm_set_ps(0.0f, mins.z, mins.y, mins.x);
     const __m128 boxMax = _mm_set_ps(0.0f, maxs.z, maxs.y, maxs.x);
     const __m128 zero = _mm_setzero_ps();
