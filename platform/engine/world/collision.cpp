@@ -114,6 +114,7 @@ struct alignas(16) Sweep {
     // index of the near and far plane per axis, and the offsets that expand and shift them.
     float nearOffset[4], farOffset[4];
     uint32_t back[4];   // all ones on an axis where d < 0
+    float faceSign[4];  // the outward normal of the face met first: 1 where d < 0, else -1
 #if !defined(__SSE2__)
     int nearIndex[3], farIndex[3];
 #endif
@@ -263,7 +264,7 @@ inline BoxHit TestBox(const Sweep& w, const float* bmn, const float* bmx, BoxRes
         const bool later = t0[a] > tEnter;
         tEnter = later ? t0[a] : tEnter;
         axis = later ? a : axis;
-        sign = later ? (w.back[a] ? 1.0f : -1.0f) : sign;
+        sign = later ? w.faceSign[a] : sign;
         tExit = std::min(tExit, t1[a]);
     }
 #else
@@ -1065,6 +1066,8 @@ __attribute__((always_inline)) inline void Collision::Impl::Trace(
     _mm_store_ps(w.bounds_mn, _mm_add_ps(_mm_min_ps(to, from), boxMin));
     _mm_store_ps(w.bounds_mx, _mm_add_ps(_mm_max_ps(to, from), boxMax));
     _mm_store_ps(reinterpret_cast<float*>(w.back), back);
+    _mm_store_ps(w.faceSign, _mm_or_ps(_mm_and_ps(back, _mm_set1_ps(1.0f)),
+                                       _mm_andnot_ps(back, _mm_set1_ps(-1.0f))));
     const bool line = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(boxMin, zero), _mm_cmpeq_ps(boxMax, zero))) == 0xf;
 #else
     const float from[3] = {start.x, start.y, start.z}, to[3] = {end.x, end.y, end.z};
@@ -1079,6 +1082,7 @@ __attribute__((always_inline)) inline void Collision::Impl::Trace(
         w.hi[a] = -boxMin[a];
         const bool back = w.d[a] < 0.0f;
         w.back[a] = back ? ~0u : 0u;
+        w.faceSign[a] = back ? 1.0f : -1.0f;
         w.nearIndex[a] = a + (back ? 4 : 0);
         w.farIndex[a] = a + (back ? 0 : 4);
         w.nearOffset[a] = (back ? w.hi[a] : w.lo[a]) - w.s[a];
