@@ -154,25 +154,6 @@ unsigned BoundsIndex::QuadOverlaps(const Quad& q, const float* mn, const float* 
 #endif
 }
 
-void BoundsIndex::Candidates(const float* mn, const float* mx, uint64_t (&words)[kWords]) const {
-    for (int k = 0; k < kWords; ++k) words[k] = 0;
-    if (columns_[0] > 0) {
-        const Columns c = ColumnsOf(mn, mx);
-        if ((c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1) <= kMaxColumnsVisited) {
-            for (int y = c.y0; y <= c.y1; ++y) {
-                const uint64_t* row = &noted_[static_cast<std::size_t>(y) * columns_[0] * kWords];
-                for (int x = c.x0; x <= c.x1; ++x) {
-                    for (int k = 0; k < kWords; ++k) words[k] |= row[x * kWords + k];
-                }
-            }
-            return;
-        }
-    }
-    for (std::size_t g = 0; g < quads_.size(); ++g) {
-        words[g / 16] |= static_cast<uint64_t>(QuadOverlaps(quads_[g], mn, mx)) << (g % 16 * 4);
-    }
-}
-
 void BoundsIndex::SetLane(uint32_t place, const float* mn, const float* mx) {
     Quad& q = quads_[place / 4];
     Bounds& b = bounds_[place];

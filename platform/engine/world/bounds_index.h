@@ -34,10 +34,17 @@ public:
     // The marked places, ascending.
     const std::vector<uint32_t>& Marked() const { return markedPlaces_; }
 
+    // Place `place`'s box as {min, 0, max, 0}.
+    const float* BoxAt(uint32_t place) const { return bounds_[place].mn; }
+
+    static constexpr uint32_t kNoPlace = UINT32_MAX;
+
     // Calls offer(place) for every box that overlaps [mn, mx] (touching counts), in the order
-    // of the places; with `markedOnly` just those added or updated as marked.
+    // of the places; with `markedOnly` just those added or updated as marked. Place `passed`
+    // is never offered. mn and mx hold four floats each, the last one unread.
     template <class Offer>
-    void ForEachOverlapping(const float* mn, const float* mx, bool markedOnly, Offer&& offer) const;
+    void ForEachOverlapping(const float* mn, const float* mx, bool markedOnly, Offer&& offer,
+                            uint32_t passed = kNoPlace) const;
 
 private:
     // Bounds four to a group, side by side, so that one test covers four; lanes past the last
@@ -68,8 +75,10 @@ private:
         if (columns_[0] == 0) return c;
 #if defined(__SSE2__)
         // ColumnOf for x0, x1, y0, y1 in four lanes, by its operations.
-        const __m128 a = _mm_set_ps(mx[1], mn[1], mx[0], mn[0]);
-        const __m128 b = _mm_set_ps(mn[1], mx[1], mn[0], mx[0]);
+        const __m128 lows = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mn)));
+        const __m128 highs = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mx)));
+        const __m128 a = _mm_unpacklo_ps(lows, highs);   // mn[0], mx[0], mn[1], mx[1]
+        const __m128 b = _mm_unpacklo_ps(highs, lows);   // mx[0], mn[0], mx[1], mn[1]
         const __m128 upper = _mm_castsi128_ps(_mm_set_epi32(-1, 0, -1, 0));
         const __m128 v = _mm_or_ps(_mm_and_ps(upper, _mm_max_ps(a, b)), _mm_andnot_ps(upper, _mm_min_ps(a, b)));
         const __m128 t = _mm_mul_ps(_mm_sub_ps(v, _mm_load_ps(planMin4_)), _mm_set1_ps(columnScale_));
@@ -94,7 +103,8 @@ private:
     void Note(uint32_t place, const Columns& c, bool on);
     // With no more places than the bits hold: the bits of the places whose boxes may overlap
     // [mn, mx], every one that does among them.
-    void Candidates(const float* mn, const float* mx, uint64_t (&words)[kWords]) const;
+    __attribute__((always_inline)) inline void Candidates(const float* mn, const float* mx,
+                                                          uint64_t (&words)[kWords]) const;
     static unsigned QuadOverlaps(const Quad& q, const float* mn, const float* mx);
 #if defined(__SSE2__)
     // The test of LaneOverlaps, with the box [mn, mx] in lanes 0 to 2 of each.
@@ -136,21 +146,53 @@ private:
     alignas(16) int32_t lastColumn4_[4] = {0, 0, 0, 0};
 };
 
+// Inline: every trace asks, and most look at a column or two.
+void BoundsIndex::Candidates(const float* mn, const float* mx, uint64_t (&words)[kWords]) const {
+    for (int k = 0; k < kWords; ++k) words[k] = 0;
+    if (columns_[0] > 0) {
+        const Columns c = ColumnsOf(mn, mx);
+        if ((c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1) <= kMaxColumnsVisited) {
+#if defined(__SSE2__)
+            static_assert(kWords == 2, "a column's words fill one vector");
+            __m128i all = _mm_setzero_si128();
+            for (int y = c.y0; y <= c.y1; ++y) {
+                const uint64_t* column = &noted_[(static_cast<std::size_t>(y) * columns_[0] + c.x0) * kWords];
+                for (int x = c.x0; x <= c.x1; ++x, column += kWords) {
+                    all = _mm_or_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(column)));
+                }
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(words), all);
+#else
+            for (int y = c.y0; y <= c.y1; ++y) {
+                const uint64_t* row = &noted_[static_cast<std::size_t>(y) * columns_[0] * kWords];
+                for (int x = c.x0; x <= c.x1; ++x) {
+                    for (int k = 0; k < kWords; ++k) words[k] |= row[x * kWords + k];
+                }
+            }
+#endif
+            return;
+        }
+    }
+    for (std::size_t g = 0; g < quads_.size(); ++g) {
+        words[g / 16] |= static_cast<uint64_t>(QuadOverlaps(quads_[g], mn, mx)) << (g % 16 * 4);
+    }
+}
+
 template <class Offer>
 void BoundsIndex::ForEachOverlapping(const float* mn, const float* mx, bool markedOnly,
-                                      Offer&& offer) const {
+                                      Offer&& offer, uint32_t passed) const {
     if (markedOnly) {
         for (uint32_t place : markedPlaces_) {
-            if (LaneOverlaps(place, mn, mx)) offer(place);
+            if (place != passed && LaneOverlaps(place, mn, mx)) offer(place);
         }
         return;
     }
     if (entries_.size() <= kNoted) {
         uint64_t words[kWords];
         Candidates(mn, mx, words);
+        if (passed < kNoted) words[passed / 64] &= ~(uint64_t{1} << (passed % 64));
 #if defined(__SSE2__)
-        const __m128 lo = _mm_set_ps(0.0f, mn[2], mn[1], mn[0]);
-        const __m128 hi = _mm_set_ps(0.0f, mx[2], mx[1], mx[0]);
+        const __m128 lo = _mm_loadu_ps(mn), hi = _mm_loadu_ps(mx);   // lane 3 goes untested
 #else
         const float* const lo = mn;
         const float* const hi = mx;
@@ -165,7 +207,8 @@ void BoundsIndex::ForEachOverlapping(const float* mn, const float* mx, bool mark
     }
     for (std::size_t g = 0; g < quads_.size(); ++g) {
         for (unsigned mask = QuadOverlaps(quads_[g], mn, mx); mask; mask &= mask - 1) {
-            offer(static_cast<uint32_t>(g * 4 + __builtin_ctz(mask)));
+            const uint32_t place = static_cast<uint32_t>(g * 4 + __builtin_ctz(mask));
+            if (place != passed) offer(place);
         }
     }
 }

@@ -114,7 +114,10 @@ struct alignas(16) Sweep {
     // index of the near and far plane per axis, and the offsets that expand and shift them.
     float nearOffset[4], farOffset[4];
     uint32_t back[4];   // all ones on an axis where d < 0
+    float faceSign[4];  // the outward normal of the face met first: 1 where d < 0, else -1
+#if !defined(__SSE2__)
     int nearIndex[3], farIndex[3];
+#endif
 };
 
 // Whether the sweep enters the box at `b` (layout above) by `limit`; conservative: touching
@@ -156,7 +159,7 @@ inline void SlabEntry4(const Sweep& w, const float (&mn)[3][4], const float (&mx
     __m128 tmin = _mm_setzero_ps();
     __m128 tmax = _mm_set1_ps(limit);
     for (int a = 0; a < 3; ++a) {
-        const bool forward = w.nearIndex[a] == a;
+        const bool forward = w.back[a] == 0u;
         __m128 nearPlane = _mm_load_ps(forward ? mn[a] : mx[a]);
         __m128 farPlane = _mm_load_ps(forward ? mx[a] : mn[a]);
         __m128 inv = _mm_set1_ps(w.inv[a]);
@@ -172,7 +175,7 @@ inline void SlabEntry4(const Sweep& w, const float (&mn)[3][4], const float (&mx
     for (int l = 0; l < 4; ++l) {
         float tmin = 0.0f, tmax = limit;
         for (int a = 0; a < 3; ++a) {
-            const bool forward = w.nearIndex[a] == a;
+            const bool forward = w.back[a] == 0u;
             float t0 = ((forward ? mn[a][l] : mx[a][l]) + w.nearOffset[a]) * w.inv[a];
             float t1 = ((forward ? mx[a][l] : mn[a][l]) + w.farOffset[a]) * w.inv[a];
             tmin = std::max(tmin, t0);
@@ -182,6 +185,15 @@ inline void SlabEntry4(const Sweep& w, const float (&mn)[3][4], const float (&mx
     }
 #endif
 }
+
+#if defined(__SSE2__)
+// {x, y, z, 0}, as _mm_set_ps(0, z, y, x) gives it, from two loads.
+inline __m128 LoadPoint(const Vec3& v) {
+    static_assert(sizeof(Vec3) == 3 * sizeof(float), "x, y and z side by side");
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
+    return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+}
+#endif
 
 // Result of one box against the sweep.
 enum class BoxHit { kMiss, kHit, kInside };
@@ -252,7 +264,7 @@ inline BoxHit TestBox(const Sweep& w, const float* bmn, const float* bmx, BoxRes
         const bool later = t0[a] > tEnter;
         tEnter = later ? t0[a] : tEnter;
         axis = later ? a : axis;
-        sign = later ? (w.back[a] ? 1.0f : -1.0f) : sign;
+        sign = later ? w.faceSign[a] : sign;
         tExit = std::min(tExit, t1[a]);
     }
 #else
@@ -300,13 +312,11 @@ struct TraceState {
 
     __attribute__((always_inline)) void Consider(const Sweep& w, const Aabb& box, Edict* e) {
         if (!SlabEnters(w, box.mn, hit ? bestT : 1.0f)) return;
-        ConsideredBox(w, box, e);
+        ConsideredBox(w, box.mn, box.mx, e);
     }
 
     // The exact test, for a box the quick slab test let through.
-    void ConsideredBox(const Sweep& w, const Aabb& box, Edict* e) {
-        const float* mn = box.mn;
-        const float* mx = box.mx;
+    void ConsideredBox(const Sweep& w, const float* mn, const float* mx, Edict* e) {
         BoxResult r;
         switch (TestBox(w, mn, mx, &r)) {
             case BoxHit::kMiss:
@@ -369,6 +379,7 @@ struct Collision::Impl {
     // Uniform grid over the world boxes, walked cell by cell by line traces.
     alignas(16) float gridMin[4] = {0, 0, 0, 0};
     alignas(16) float gridMax[4] = {0, 0, 0, 0};   // gridMin + cells * cellSize
+    alignas(16) int32_t lastCell[4] = {0, 0, 0, 0};  // cells - 1
     float cellSize = 64.0f;
     float inverseCellSize = 1.0f / 64.0f;
     int cells[3] = {0, 0, 0};
@@ -396,6 +407,10 @@ struct Collision::Impl {
     // solids among them are marked (all that a trace ignoring monsters can meet: the engine
     // relinks an entity whose solid changed).
     BoundsIndex blockers;
+    std::vector<const Edict*> blockerEdicts;   // per place among the blockers
+    // Where the tracer last stood among the blockers: a tracer mostly traces many times in a
+    // row, and its place is checked against blockerEdicts before it is trusted.
+    mutable uint32_t tracerPlace = 0;
     // Every entry's bounds, in the places of the entries; marked, the entries that give points
     // their contents: all that PointContents and TouchingVolume look at.
     BoundsIndex bounds;
@@ -413,6 +428,7 @@ struct Collision::Impl {
             if (entry.blocker < 0) {
                 entry.blocker = static_cast<int>(
                     blockers.Add(index, entry.bounds.mn, entry.bounds.mx, entry.brushSolid));
+                blockerEdicts.push_back(entry.e);
             } else {
                 blockers.Update(static_cast<uint32_t>(entry.blocker), entry.bounds.mn,
                                 entry.bounds.mx, entry.brushSolid);
@@ -425,28 +441,38 @@ struct Collision::Impl {
     void DropBlocker(int place) {
         const uint32_t at = static_cast<uint32_t>(place);
         blockers.Remove(at);
+        blockerEdicts[at] = blockerEdicts.back();   // the last place moves here, as in the index
+        blockerEdicts.pop_back();
         if (at < blockers.Count()) entries[blockers.EntryAt(at)].blocker = place;
     }
 
     // Offers the sweep every blocker that is not skipped and whose bounds overlap the
-    // sweep's, in the order of their places.
+    // sweep's, in the order of their places. The tracer's own place, when known, is left out
+    // of the search from the start.
     void TraceBlockers(const Sweep& w, int flags, const Edict* skip, TraceState* st) const {
+        const bool known = skip && tracerPlace < blockerEdicts.size() && blockerEdicts[tracerPlace] == skip;
+        const uint32_t passed = known ? tracerPlace : BoundsIndex::kNoPlace;
         blockers.ForEachOverlapping(w.bounds_mn, w.bounds_mx, (flags & kTraceIgnoreMonsters) != 0,
-                                    [&](uint32_t place) { OfferBlocker(place, w, flags, skip, st); });
+                                    [&](uint32_t place) { OfferBlocker(place, w, flags, skip, st); },
+                                    passed);
     }
-    // The tracer itself is passed at once. Of the others the bounds answer before the entity
-    // is read: a sweep that misses them misses the entity (and each of its brush boxes, which
-    // they hold), skipped or not.
-    void OfferBlocker(size_t place, const Sweep& w, int flags, const Edict* skip,
+    // The tracer itself is passed at once. Of the others the bounds (the index's copy of the
+    // entry's) answer before the entry is read: a sweep that misses them misses the entity
+    // (and each of its brush boxes, which they hold), skipped or not.
+    void OfferBlocker(uint32_t place, const Sweep& w, int flags, const Edict* skip,
                       TraceState* st) const {
-        const Entry& en = entries[blockers.EntryAt(static_cast<uint32_t>(place))];
-        if (skip && en.e == skip) return;
-        if (!SlabEnters(w, en.bounds.mn, st->hit ? st->bestT : 1.0f)) return;
+        if (skip && blockerEdicts[place] == skip) {
+            tracerPlace = place;
+            return;
+        }
+        const float* bounds = blockers.BoxAt(place);
+        if (!SlabEnters(w, bounds, st->hit ? st->bestT : 1.0f)) return;
+        const Entry& en = entries[blockers.EntryAt(place)];
         if (Skipped(en.e, flags, skip, en.kind)) return;
         if (en.brush) {
             for (const Aabb& p : en.parts) st->Consider(w, p, en.e);
         } else {
-            st->ConsideredBox(w, en.bounds, en.e);
+            st->ConsideredBox(w, bounds, bounds + 4, en.e);
         }
     }
 
@@ -594,7 +620,9 @@ struct Collision::Impl {
                 const Block& b = blocks[~ref];
                 SlabEntry4(w, b.mn, b.mx, limit, t);
                 for (int l = 0; l < 4; ++l) {
-                    if (t[l] <= limit && b.box[l] >= 0) st->ConsideredBox(w, boxes[b.box[l]], world);
+                    if (t[l] <= limit && b.box[l] >= 0) {
+                        st->ConsideredBox(w, boxes[b.box[l]].mn, boxes[b.box[l]].mx, world);
+                    }
                 }
                 continue;
             }
@@ -661,7 +689,10 @@ struct Collision::Impl {
             cellSize *= 2.0f;
         }
         inverseCellSize = 1.0f / cellSize;
-        for (int a = 0; a < 3; ++a) gridMax[a] = gridMin[a] + cells[a] * cellSize;
+        for (int a = 0; a < 3; ++a) {
+            gridMax[a] = gridMin[a] + cells[a] * cellSize;
+            lastCell[a] = cells[a] - 1;
+        }
         const size_t count = static_cast<size_t>(cells[0]) * cells[1] * cells[2];
         std::vector<uint32_t> fill(count + 1, 0);
         int first[3], last[3];
@@ -690,26 +721,29 @@ struct Collision::Impl {
     // within the cells walked.
     void TraceGrid(const Sweep& w, TraceState* st) const {
         if (cellStart.empty()) return;
-        int cell[3], step[3];
-        float tNext[3], tDelta[3];
+        alignas(16) int cell[4], step[4];
+        alignas(16) float tNext[4], tDelta[4];
 #if defined(__SSE2__)
-        // Lane by lane the operations of the scalar form below; what runs from axis to axis
-        // (the clip, the clamp) stays scalar, in the same order.
+        // Lane by lane the operations of the scalar form below; the clip runs from axis to
+        // axis in the same order, an axis that does not move leaving it as it is.
         const __m128 s = _mm_load_ps(w.s), d = _mm_load_ps(w.d), inv = _mm_load_ps(w.inv);
         const __m128 lo = _mm_load_ps(gridMin), hi = _mm_load_ps(gridMax);
         const __m128 zero = _mm_setzero_ps();
-        const int still = _mm_movemask_ps(_mm_cmpeq_ps(d, zero)) & 7;
+        const __m128 stillLanes = _mm_cmpeq_ps(d, zero);
+        const int still = _mm_movemask_ps(stillLanes) & 7;
         if (still & _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(s, lo), _mm_cmpgt_ps(s, hi)))) return;
         const __m128 t0 = _mm_mul_ps(_mm_sub_ps(lo, s), inv), t1 = _mm_mul_ps(_mm_sub_ps(hi, s), inv);
-        alignas(16) float nearT[4], farT[4];
-        _mm_store_ps(nearT, _mm_min_ps(t1, t0));
-        _mm_store_ps(farT, _mm_max_ps(t1, t0));
-        float tEnter = 0.0f, tExit = 1.0f;
-        for (int a = 0; a < 3; ++a) {
-            if (still >> a & 1) continue;
-            tEnter = std::max(tEnter, nearT[a]);
-            tExit = std::min(tExit, farT[a]);
-        }
+        // std::max(a, b) is _mm_max_ss(b, a), and so for min
+        const __m128 nearT = _mm_andnot_ps(stillLanes, _mm_min_ps(t1, t0));
+        const __m128 farT = _mm_or_ps(_mm_and_ps(stillLanes, _mm_set1_ps(1.0f)),
+                                      _mm_andnot_ps(stillLanes, _mm_max_ps(t1, t0)));
+        __m128 enter = _mm_max_ss(nearT, zero);
+        enter = _mm_max_ss(_mm_shuffle_ps(nearT, nearT, _MM_SHUFFLE(1, 1, 1, 1)), enter);
+        enter = _mm_max_ss(_mm_shuffle_ps(nearT, nearT, _MM_SHUFFLE(2, 2, 2, 2)), enter);
+        __m128 exit = _mm_min_ss(farT, _mm_set_ss(1.0f));
+        exit = _mm_min_ss(_mm_shuffle_ps(farT, farT, _MM_SHUFFLE(1, 1, 1, 1)), exit);
+        exit = _mm_min_ss(_mm_shuffle_ps(farT, farT, _MM_SHUFFLE(2, 2, 2, 2)), exit);
+        const float tEnter = _mm_cvtss_f32(enter), tExit = _mm_cvtss_f32(exit);
         if (tEnter > tExit) return;
         if (++traceStamp == 0) {
             std::fill(tested.begin(), tested.end(), 0);
@@ -717,25 +751,25 @@ struct Collision::Impl {
         }
         const __m128 p = _mm_add_ps(s, _mm_mul_ps(d, _mm_set1_ps(tEnter)));
         const __m128 at = _mm_mul_ps(_mm_sub_ps(p, lo), _mm_set1_ps(inverseCellSize));
-        alignas(16) int32_t raw[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(raw), _mm_cvttps_epi32(at));
-        for (int a = 0; a < 3; ++a) cell[a] = std::clamp(static_cast<int>(raw[a]), 0, cells[a] - 1);
-        const __m128i cell4 = _mm_set_epi32(0, cell[2], cell[1], cell[0]);
+        // std::clamp(cell, 0, last): the last cell is never below 0
+        __m128i cell4 = _mm_cvttps_epi32(at);
+        cell4 = _mm_andnot_si128(_mm_cmplt_epi32(cell4, _mm_setzero_si128()), cell4);
+        const __m128i last = _mm_load_si128(reinterpret_cast<const __m128i*>(lastCell));
+        const __m128i over = _mm_cmpgt_epi32(cell4, last);
+        cell4 = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, cell4));
         const __m128 size = _mm_set1_ps(cellSize);
         const __m128 forward = _mm_cmpgt_ps(d, zero), back = _mm_cmplt_ps(d, zero);
+        const __m128 moving = _mm_or_ps(forward, back), huge = _mm_set1_ps(kHuge);
         // the boundary ahead: cell + 1 going forward, cell going back
         const __m128 edge = _mm_cvtepi32_ps(_mm_sub_epi32(cell4, _mm_castps_si128(forward)));
-        alignas(16) float next[4], delta[4];
-        _mm_store_ps(next, _mm_mul_ps(_mm_sub_ps(_mm_add_ps(lo, _mm_mul_ps(edge, size)), s), inv));
-        _mm_store_ps(delta, _mm_mul_ps(_mm_or_ps(_mm_and_ps(back, _mm_set1_ps(-cellSize)),
-                                                 _mm_andnot_ps(back, size)), inv));
-        const int forwards = _mm_movemask_ps(forward), backs = _mm_movemask_ps(back);
-        for (int a = 0; a < 3; ++a) {
-            const bool moving = ((forwards | backs) >> a & 1) != 0;
-            step[a] = (forwards >> a & 1) - (backs >> a & 1);
-            tNext[a] = moving ? next[a] : kHuge;
-            tDelta[a] = moving ? delta[a] : kHuge;
-        }
+        const __m128 next = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(lo, _mm_mul_ps(edge, size)), s), inv);
+        const __m128 delta = _mm_mul_ps(_mm_or_ps(_mm_and_ps(back, _mm_set1_ps(-cellSize)),
+                                                  _mm_andnot_ps(back, size)), inv);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cell), cell4);
+        _mm_store_si128(reinterpret_cast<__m128i*>(step),
+                        _mm_sub_epi32(_mm_castps_si128(back), _mm_castps_si128(forward)));
+        _mm_store_ps(tNext, _mm_or_ps(_mm_and_ps(moving, next), _mm_andnot_ps(moving, huge)));
+        _mm_store_ps(tDelta, _mm_or_ps(_mm_and_ps(moving, delta), _mm_andnot_ps(moving, huge)));
 #else
         float tEnter = 0.0f, tExit = 1.0f;
         for (int a = 0; a < 3; ++a) {
@@ -779,12 +813,35 @@ struct Collision::Impl {
         const uint32_t stamp = traceStamp;
         Edict* const worldEntity = world;
         const size_t across = static_cast<size_t>(cells[0]), along = static_cast<size_t>(cells[1]);
+        size_t c = (static_cast<size_t>(cell[2]) * along + cell[1]) * across + cell[0];
+        // a step along each axis moves this far through the cells
+        const std::ptrdiff_t stride[3] = {step[0], step[1] * static_cast<std::ptrdiff_t>(across),
+                                          step[2] * static_cast<std::ptrdiff_t>(across * along)};
+#if defined(__SSE2__)
+        // A box apart from the line's bounds, widened far past what rounding in the exact test
+        // reaches, is one that test misses: it is passed before the slab test. The bounds widen
+        // by a millionth of the length and of the coordinates, and a millionth of a unit.
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 lineMin = _mm_load_ps(w.bounds_mn), lineMax = _mm_load_ps(w.bounds_mx);
+        const __m128 reach = _mm_mul_ps(
+            _mm_add_ps(_mm_add_ps(_mm_and_ps(magnitude, d), _mm_max_ps(_mm_and_ps(magnitude, lineMin),
+                                                                        _mm_and_ps(magnitude, lineMax))),
+                       _mm_set1_ps(1.0f)),
+            _mm_set1_ps(1.0f / 1048576.0f));
+        const __m128 nearest = _mm_sub_ps(lineMin, reach), farthest = _mm_add_ps(lineMax, reach);
+#endif
         for (;;) {
-            size_t c = (static_cast<size_t>(cell[2]) * along + cell[1]) * across + cell[0];
             for (const uint32_t *i = listed + starts[c], *e = listed + starts[c + 1]; i < e; ++i) {
                 const uint32_t box = *i;
                 if (stamps[box] == stamp) continue;
                 stamps[box] = stamp;
+#if defined(__SSE2__)
+                const Aabb& b = all[box];
+                if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(b.mn), farthest),
+                                              _mm_cmplt_ps(_mm_loadu_ps(b.mx), nearest))) & 7) {
+                    continue;
+                }
+#endif
                 st->Consider(w, all[box], worldEntity);
             }
             const bool yFirst = tNext[1] < tNext[0];
@@ -794,6 +851,7 @@ struct Collision::Impl {
             if (cellExit >= tExit || (st->hit && st->bestT <= cellExit)) return;
             cell[axis] += step[axis];
             if (cell[axis] < 0 || cell[axis] >= cells[axis]) return;
+            c += stride[axis];
             tNext[axis] += tDelta[axis];
         }
     }
@@ -816,6 +874,9 @@ struct Collision::Impl {
         }
         return false;
     }
+
+    void Trace(const Vec3& start, const Vec3& end, const Vec3& mins, const Vec3& maxs, int flags,
+               const Edict* skip, TraceResult* out) const;
 
     bool Skipped(const Edict* e, int flags, const Edict* skip, Kind kind) const {
         if (kind != kBlocker) return true;
@@ -968,12 +1029,23 @@ void Collision::Unlink(Edict* e) {
 
 void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, const Vec3& maxs,
                       int flags, const Edict* skip, TraceResult* out) const {
+    impl_->Trace(start, end, mins, maxs, flags, skip, out);
+}
+
+// A copy of the trace for a box known to be empty, its setup worked out while compiling.
+void Collision::TraceLine(const Vec3& start, const Vec3& end, int flags, const Edict* skip,
+                          TraceResult* out) const {
+    impl_->Trace(start, end, Vec3{}, Vec3{}, flags, skip, out);
+}
+
+__attribute__((always_inline)) inline void Collision::Impl::Trace(
+    const Vec3& start, const Vec3& end, const Vec3& mins, const Vec3& maxs, int flags,
+    const Edict* skip, TraceResult* out) const {
     Sweep w;
 #if defined(__SSE2__)
     // Lane by lane the same operations as the loop below, so the same bits; std::min(a, b)
     // is _mm_min_ps(b, a).
-    const __m128 from = _mm_set_ps(0.0f, start.z, start.y, start.x);
-    const __m128 to = _mm_set_ps(0.0f, end.z, end.y, end.x);
+    const __m128 from = LoadPoint(start), to = LoadPoint(end);
     const __m128 boxMin = _mm_set_ps(0.0f, mins.z, mins.y, mins.x);
     const __m128 boxMax = _mm_set_ps(0.0f, maxs.z, maxs.y, maxs.x);
     const __m128 zero = _mm_setzero_ps();
@@ -994,12 +1066,8 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
     _mm_store_ps(w.bounds_mn, _mm_add_ps(_mm_min_ps(to, from), boxMin));
     _mm_store_ps(w.bounds_mx, _mm_add_ps(_mm_max_ps(to, from), boxMax));
     _mm_store_ps(reinterpret_cast<float*>(w.back), back);
-    const int backs = _mm_movemask_ps(back);
-    for (int a = 0; a < 3; ++a) {
-        const int shift = (backs >> a & 1) * 4;
-        w.nearIndex[a] = a + shift;
-        w.farIndex[a] = a + 4 - shift;
-    }
+    _mm_store_ps(w.faceSign, _mm_or_ps(_mm_and_ps(back, _mm_set1_ps(1.0f)),
+                                       _mm_andnot_ps(back, _mm_set1_ps(-1.0f))));
     const bool line = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(boxMin, zero), _mm_cmpeq_ps(boxMax, zero))) == 0xf;
 #else
     const float from[3] = {start.x, start.y, start.z}, to[3] = {end.x, end.y, end.z};
@@ -1014,6 +1082,7 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
         w.hi[a] = -boxMin[a];
         const bool back = w.d[a] < 0.0f;
         w.back[a] = back ? ~0u : 0u;
+        w.faceSign[a] = back ? 1.0f : -1.0f;
         w.nearIndex[a] = a + (back ? 4 : 0);
         w.farIndex[a] = a + (back ? 0 : 4);
         w.nearOffset[a] = (back ? w.hi[a] : w.lo[a]) - w.s[a];
@@ -1025,10 +1094,10 @@ void Collision::Trace(const Vec3& start, const Vec3& end, const Vec3& mins, cons
                       (boxMax[0] == 0.0f) & (boxMax[1] == 0.0f) & (boxMax[2] == 0.0f);
 #endif
     TraceState st;
-    if (line) impl_->TraceGrid(w, &st);
-    else impl_->TraceWorld(w, &st);
+    if (line) TraceGrid(w, &st);
+    else TraceWorld(w, &st);
     // Inside the world from end to end: no blocker can change the answer.
-    if (!st.allSolid) impl_->TraceBlockers(w, flags, skip, &st);
+    if (!st.allSolid) TraceBlockers(w, flags, skip, &st);
 
     *out = TraceResult{};
     out->startSolid = st.startSolid ? 1 : 0;
@@ -1080,8 +1149,8 @@ int Collision::PointContents(const Vec3& point) const {
 }
 
 void Collision::EntitiesInBox(const Vec3& min, const Vec3& max, std::vector<Edict*>* out) const {
-    const float mn[3] = {min.x, min.y, min.z};
-    const float mx[3] = {max.x, max.y, max.z};
+    const float mn[4] = {min.x, min.y, min.z, 0.0f};
+    const float mx[4] = {max.x, max.y, max.z, 0.0f};
     impl_->bounds.ForEachOverlapping(mn, mx, false,
                                      [&](uint32_t place) { out->push_back(impl_->entries[place].e); });
 }

@@ -89,10 +89,9 @@ public:
     // entities owned by `skip` (and the owner of `skip`) are passed.
     void Trace(const Vec3& start, const Vec3& end, const Vec3& mins, const Vec3& maxs, int flags,
                const Edict* skip, TraceResult* out) const;
+    // Trace with an empty box.
     void TraceLine(const Vec3& start, const Vec3& end, int flags, const Edict* skip,
-                   TraceResult* out) const {
-        Trace(start, end, Vec3{}, Vec3{}, flags, skip, out);
-    }
+                   TraceResult* out) const;
     // kContentsSolid inside the world or a solid brush entity, kContentsWater / kContentsLadder
     // inside a linked volume with those contents, else kContentsEmpty.
     int PointContents(const Vec3& point) const;
