@@ -35,34 +35,38 @@ int Cast(CBot& bot, const Vec3& ray, CBeam* beam) {
     return TruncateToInt((tr.endPos - eye).Length());
 }
 
-// The cosine and sine of a ray's yaw, as RotateVector works them out. The rays of a pass
-// meet at few yaws (a Mindlet's fans and probes share their angles to the view), so the
-// last ones met are kept, by the yaw's bits.
-struct YawTurn {
+// The cosine and sine of angles, as RotateVector works them out, kept for the last angles
+// met by their bits: the rays of a pass meet at few yaws (a Mindlet's fans and probes share
+// their angles to the view) and fewer pitches.
+struct Turn {
     uint32_t bits;
     double c, s;
 };
 
-const YawTurn& TurnFor(float degrees) {
-    static constexpr int kTurns = 32;
-    static YawTurn s_turns[kTurns] = {};
-    static bool s_ready = false;
-    if (!s_ready) {
+class Turns {
+public:
+    Turns() {
         const double zero = DegToRad(0.0f);
-        for (YawTurn& turn : s_turns) turn = YawTurn{std::bit_cast<uint32_t>(0.0f), std::cos(zero), std::sin(zero)};
-        s_ready = true;
+        for (Turn& turn : turns_) turn = Turn{std::bit_cast<uint32_t>(0.0f), std::cos(zero), std::sin(zero)};
     }
-    const uint32_t bits = std::bit_cast<uint32_t>(degrees);
-    YawTurn& turn = s_turns[(bits * 2654435761u) >> 27];
-    if (turn.bits != bits) {
-        const double a = DegToRad(degrees);
-        turn = YawTurn{bits, std::cos(a), std::sin(a)};
+    const Turn& For(float degrees) {
+        const uint32_t bits = std::bit_cast<uint32_t>(degrees);
+        Turn& turn = turns_[(bits * 2654435761u) >> 27];
+        if (turn.bits != bits) {
+            const double a = DegToRad(degrees);
+            turn = Turn{bits, std::cos(a), std::sin(a)};
+        }
+        return turn;
     }
-    return turn;
-}
+
+private:
+    Turn turns_[32];
+};
+
+Turns g_yaws, g_pitches;
 
 Vec3 Turned(const Vec3& v, float degrees) {
-    const YawTurn& turn = TurnFor(degrees);
+    const Turn& turn = g_yaws.For(degrees);
     return RotateVectorBy(v, turn.c, turn.s);
 }
 
@@ -75,16 +79,8 @@ int CBot::CastVisionRay(float yawOffset, int range, CBeam* beam) {
 
 // The bot's own view pitch plays no part: a negative pitch always looks down.
 int CBot::CastVisionRayPitched(float yawOffset, float pitch, int range, CBeam* beam) {
-    // The pitched rays of a pass mostly share their pitch: its cosine and sine are kept.
-    static float s_lastPitch = 0.0f;
-    static double s_cos = 1.0, s_sin = 0.0;
-    if (std::bit_cast<uint32_t>(pitch) != std::bit_cast<uint32_t>(s_lastPitch)) {
-        const double p = DegToRad(pitch);
-        s_cos = std::cos(p);
-        s_sin = std::sin(p);
-        s_lastPitch = pitch;
-    }
-    const Vec3 level(static_cast<float>(range * s_cos), 0.0f, static_cast<float>(range * s_sin));
+    const Turn& turn = g_pitches.For(pitch);
+    const Vec3 level(static_cast<float>(range * turn.c), 0.0f, static_cast<float>(range * turn.s));
     return Cast(*this, Turned(level, pev->viewAngles.y + yawOffset), beam);
 }
 
