@@ -70,11 +70,18 @@ void CVoskDebugHost::DebugMessage(int player, const char* line) {
     for (size_t i = 0; i < m_Modules.size(); ++i) m_Modules[i]->DebugMessage(player, line);
 }
 
+namespace {
+
+// Kept apart from the lines' way, which then needs no frame of its own.
+[[gnu::noinline]] void MakeDebugHost() {
+    g_pVoskDebugHost = new CVoskDebugHost;
+    g_pVoskDebugHost->Reset();
+}
+
+}  // namespace
+
 void DebugSignal(int player, const char* text) {
-    if (!g_pVoskDebugHost) [[unlikely]] {
-        g_pVoskDebugHost = new CVoskDebugHost;
-        g_pVoskDebugHost->Reset();
-    }
+    if (!g_pVoskDebugHost) [[unlikely]] MakeDebugHost();
     // A hundred lines per pass of every bot come this way: straight to each module's entry
     // (every module kept is loaded; none is added or dropped while a line goes out).
     for (const CVoskDebugModule* module : g_pVoskDebugHost->m_Modules) module->m_pfnDebugMessage(player, text);

@@ -79,11 +79,12 @@ void BotRemoved(int player) {
     if (IsBotNumber(player)) g_bAnnounced[player - 1] = false;
 }
 
-void DebugMessage(int player, const char* line) {
-    if (!IsBotNumber(player) || !line) return;
+namespace {
+
+// A line that may go out: the bot's announcement, the window's lookup, the sending. Kept
+// apart, so that the lines that are dropped pay for none of it.
+[[gnu::noinline]] void Deliver(int player, const char* line) {
     const int i = player - 1;
-    // Most lines find no window and none due to be looked for: the one test they need first.
-    if (g_hStatusWindow[i] == 0 && g_bAnnounced[i] && g_pfnNowSeconds() < g_uNextLookup[i]) return;
     if (!g_bAnnounced[i]) {
         AnnounceBot(player);
         g_bAnnounced[i] = true;
@@ -101,6 +102,16 @@ void DebugMessage(int player, const char* line) {
         g_hStatusWindow[i] = 0;
         g_uNextLookup[i] = NowSeconds() + kLookupPauseSeconds;
     }
+}
+
+}  // namespace
+
+void DebugMessage(int player, const char* line) {
+    if (!IsBotNumber(player) || !line) return;
+    const int i = player - 1;
+    // Most lines find no window and none due to be looked for: the one test they need.
+    if (g_hStatusWindow[i] == 0 && g_bAnnounced[i] && g_pfnNowSeconds() < g_uNextLookup[i]) return;
+    Deliver(player, line);
 }
 
 }  // namespace voskdebug
