@@ -67,11 +67,12 @@ class OtherPlayers {
 public:
     static constexpr int kRoom = 64;
 
-    // Everyone but the bot; false when there are more numbers than the table holds.
-    bool Fill(CBot& bot) {
+    // Everyone but the bot; none, and not Full(), when there are more numbers than it holds.
+    void Fill(CBot& bot) {
         const int clients = MaxClients();
         count_ = 0;
-        if (clients > kRoom) return false;
+        full_ = clients <= kRoom;
+        if (!full_) return;
         const bool teamPlay = TeamPlay();
         const char* ownTeam = teamPlay ? RulesTeamName(&bot) : nullptr;
         for (int i = 1; i <= clients; ++i) {
@@ -80,32 +81,46 @@ public:
             const bool sameTeam = teamPlay && SameTeamName(ownTeam, RulesTeamName(other));
             others_[count_++] = OtherPlayer{other, i, bot.DistanceToEntity(other), sameTeam};
         }
-        return true;
     }
+    bool Full() const { return full_; }
     const OtherPlayer* begin() const { return others_; }
     const OtherPlayer* end() const { return others_ + count_; }
 
 private:
     OtherPlayer others_[kRoom];
     int count_ = 0;
+    bool full_ = false;
 };
 
-// The other players one think sees, looked up at its first question and then kept: no export
-// moves, adds or removes a player or changes a team, so none of it changes before the think
-// ends. Outside a think they are looked up for every question; null for more players than
-// the table holds.
-const OtherPlayers* OthersOf(CBot& bot, OtherPlayers& fresh) {
-    static OtherPlayers s_kept;
-    static const CBot* s_bot = nullptr;
-    static uint64_t s_think = 0;
-    static bool s_full = false;
-    if ((g_uMindletThinks & 1) == 0) return fresh.Fill(bot) ? &fresh : nullptr;
-    if (s_bot != &bot || s_think != g_uMindletThinks) {
-        s_bot = &bot;
-        s_think = g_uMindletThinks;
-        s_full = s_kept.Fill(bot);
+// What a bot is told, kept for the rest of the think it was first asked in: no export moves,
+// adds or removes a player, changes a team or a weapon volume, turns the bot or draws its aim
+// jitter anew once it is drawn, so asking again in the same think would find the same (and
+// draw no jitter the first asking did not). Outside a think it is made anew every time.
+template <class T>
+class ThinkKept {
+public:
+    // make(bot, value) makes it into the kept value.
+    template <class Make>
+    const T& Get(CBot& bot, Make make) {
+        if ((g_uMindletThinks & 1) == 0 || bot_ != &bot || think_ != g_uMindletThinks) {
+            bot_ = &bot;
+            think_ = g_uMindletThinks;
+            make(bot, value_);
+        }
+        return value_;
     }
-    return s_full ? &s_kept : nullptr;
+
+private:
+    const CBot* bot_ = nullptr;
+    uint64_t think_ = 0;
+    T value_{};
+};
+
+ThinkKept<OtherPlayers> g_others;
+
+// The other players of the bot's think (or of this question, outside a think).
+const OtherPlayers& OthersOf(CBot& bot) {
+    return g_others.Get(bot, [](CBot& b, OtherPlayers& others) { others.Fill(b); });
 }
 
 // Whether a player lies outside the view cone, as the jittered yaw decides it while the
@@ -163,16 +178,15 @@ bool SeesWithJitterHeld(CBot& bot, ViewCone& cone, CBasePlayer* target) {
 int NearestVisible(CBot& bot, bool teammates) {
     const bool teamPlay = TeamPlay();
     if (teammates && !teamPlay) return -1;
-    OtherPlayers fresh;
-    const OtherPlayers* others = OthersOf(bot, fresh);
-    if (!others) return -1;
+    const OtherPlayers& others = OthersOf(bot);
+    if (!others.Full()) return -1;
     const double now = GameTime();
     int best = -1, bestDistance = 0;
     // Candidates nearer than the best so far, by distance, then number.
     const OtherPlayer* candidates[OtherPlayers::kRoom];
     int count = 0;
     ViewCone cone(bot);
-    for (const OtherPlayer& other : *others) {
+    for (const OtherPlayer& other : others) {
         if (other.sameTeam != teammates) continue;   // outside team play no one is a teammate
         const int d = other.distance;
         if (now >= bot.m_flNextJitterTime) {
@@ -200,11 +214,10 @@ int NearestVisible(CBot& bot, bool teammates) {
 
 // The nearest enemy whose last shot carries as far as the bot, seen or not; -1 for none.
 int LoudestNearEnemy(CBot& bot) {
-    OtherPlayers fresh;
-    const OtherPlayers* others = OthersOf(bot, fresh);
-    if (!others) return -1;
+    const OtherPlayers& others = OthersOf(bot);
+    if (!others.Full()) return -1;
     int best = -1, bestDistance = 0;
-    for (const OtherPlayer& other : *others) {
+    for (const OtherPlayer& other : others) {
         const int d = other.distance;
         if (d > kHearingFactor * other.player->m_iWeaponVolume) continue;
         if (best != -1 && d >= bestDistance) continue;
@@ -249,41 +262,20 @@ uint64_t g_uMindletThinks = 0;
 
 namespace {
 
-// One answer of a bot's, kept for the rest of the think it was first asked in. The players'
-// places, teams, weapon volumes, the bot's view and its aim jitter are all no export changes,
-// so asking again in the same think would give the same answer (and draw no jitter the first
-// asking did not). Outside a think it is asked anew every time.
-class ThinkAnswer {
-public:
-    template <class Ask>
-    int Get(CBot& bot, Ask ask) {
-        if ((g_uMindletThinks & 1) == 0) return ask(bot);
-        if (bot_ != &bot || think_ != g_uMindletThinks) {
-            bot_ = &bot;
-            think_ = g_uMindletThinks;
-            answer_ = ask(bot);
-        }
-        return answer_;
-    }
+ThinkKept<int> g_heardEnemy, g_nearestEnemy, g_nearestTeammate;
 
-private:
-    const CBot* bot_ = nullptr;
-    uint64_t think_ = 0;
-    int answer_ = -1;
-};
-
-ThinkAnswer g_heardEnemy, g_nearestEnemy, g_nearestTeammate;
-
-int HeardEnemy(CBot& bot) { return g_heardEnemy.Get(bot, LoudestNearEnemy); }
+int HeardEnemy(CBot& bot) {
+    return g_heardEnemy.Get(bot, [](CBot& b, int& heard) { heard = LoudestNearEnemy(b); });
+}
 
 }  // namespace
 
 int CBot::NearestVisEnemyNum() {
-    return g_nearestEnemy.Get(*this, [](CBot& bot) { return NearestVisible(bot, false); });
+    return g_nearestEnemy.Get(*this, [](CBot& bot, int& nearest) { nearest = NearestVisible(bot, false); });
 }
 
 int CBot::NearestVisTeammateNum() {
-    return g_nearestTeammate.Get(*this, [](CBot& bot) { return NearestVisible(bot, true); });
+    return g_nearestTeammate.Get(*this, [](CBot& bot, int& nearest) { nearest = NearestVisible(bot, true); });
 }
 
 float CBot::YawToEnemySound() {
