@@ -82,7 +82,5 @@ namespace {
 
 void DebugSignal(int player, const char* text) {
     if (!g_pVoskDebugHost) [[unlikely]] MakeDebugHost();
-    // A hundred lines per pass of every bot come this way: straight to each module's entry
-    // (every module kept is loaded; none is added or dropped while a line goes out).
-    for (const CVoskDebugModule* module : g_pVoskDebugHost->m_Modules) module->m_pfnDebugMessage(player, text);
+    g_pVoskDebugHost->DebugMessage(player, text);
 }

@@ -28,11 +28,13 @@ trevik::os::WindowHandle MonitorWindow() {
     return trevik::os::FindWindow(VOSK_MONITOR_WINDOW_TITLE);
 }
 
-void AnnounceBot(int player) {
+// Once per bot, apart from the way of its lines.
+[[gnu::noinline]] void AnnounceBot(int player) {
     if (trevik::os::WindowHandle monitor = MonitorWindow())
         trevik::os::PostMessage(monitor, kWmBotAnnounced, static_cast<uint64_t>(player), 0);
     g_hStatusWindow[player - 1] = 0;
     g_uNextLookup[player - 1] = NowSeconds();
+    g_bAnnounced[player - 1] = true;
 }
 
 // The line as one copy-data block with its NUL; a line too long for one block is cut.
@@ -81,16 +83,10 @@ void BotRemoved(int player) {
 
 namespace {
 
-// A line that may go out: the bot's announcement, the window's lookup, the sending. Kept
-// apart, so that the lines that are dropped pay for none of it.
-[[gnu::noinline]] void Deliver(int player, const char* line) {
+// Kept apart from the way of the lines, most of which go no further than the test of the
+// window before it.
+[[gnu::noinline]] void LookUpAndSend(int player, const char* line) {
     const int i = player - 1;
-    if (!g_bAnnounced[i]) {
-        AnnounceBot(player);
-        g_bAnnounced[i] = true;
-    }
-    if (g_hStatusWindow[i] == 0 && NowSeconds() < g_uNextLookup[i]) return;
-
     char title[32];
     std::snprintf(title, sizeof title, VOSK_STATUS_WINDOW_TITLE_FORMAT, player);
     g_hStatusWindow[i] = trevik::os::FindWindow(title);
@@ -109,9 +105,9 @@ namespace {
 void DebugMessage(int player, const char* line) {
     if (!IsBotNumber(player) || !line) return;
     const int i = player - 1;
-    // Most lines find no window and none due to be looked for: the one test they need.
-    if (g_hStatusWindow[i] == 0 && g_bAnnounced[i] && g_pfnNowSeconds() < g_uNextLookup[i]) return;
-    Deliver(player, line);
+    if (!g_bAnnounced[i]) AnnounceBot(player);
+    if (g_hStatusWindow[i] == 0 && NowSeconds() < g_uNextLookup[i]) return;
+    LookUpAndSend(player, line);
 }
 
 }  // namespace voskdebug
