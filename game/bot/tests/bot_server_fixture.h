@@ -31,45 +31,19 @@ using trevik::testing::Posted;
 using trevik::testing::Queue;
 using trevik::testing::ResetBotRuntime;
 
-// A game folder of its own: the shipped maps and libraries, and this test's bot_names.txt.
-class BotServer : public ::testing::Test {
+// The framework's server with the bot_names.txt each test writes, and the engine's own
+// calls for the info keys.
+class BotServer : public trevik::testing::FrameworkServer {
 protected:
     void SetUp() override {
-        folder_ = trevik::testing::MakeFrameworkFolder("trevik_bots");
-        previous_ = fs::current_path();
-        fs::current_path(folder_);   // the game library opens its files relative to here
+        FrameworkServer::SetUp();
+        fs::remove(folder_ / "Trevik" / "bot_names.txt");
         ResetBotRuntime();   // a fresh server in this same process starts counting anew
         trevik::engine::FillEngineApi(&engine_);
     }
 
-    void TearDown() override {
-        server_.reset();
-        g_BotMessageQueue.Clear();
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-    }
-
     void WriteNames(const std::string& text) {
         std::ofstream(folder_ / "Trevik" / "bot_names.txt", std::ios::binary) << text;
-    }
-
-    // A server of its own (any earlier one of this test goes first) on the arena map.
-    void Start(int maxPlayers = 8, const std::string& extra = "", int fps = 30) {
-        server_.reset();
-        ResetBotRuntime();
-        ServerOptions options;
-        options.fast = true;
-        options.port = -1;
-        options.echo = false;
-        options.seed = 7;
-        options.maxPlayers = maxPlayers;
-        options.fps = fps;
-        server_ = std::make_unique<Server>(options);
-        std::string error;
-        ASSERT_TRUE(server_->Start(&error)) << error;
-        if (!extra.empty()) server_->Console(extra);
-        server_->Console("map arena");
-        ASSERT_EQ(server_->MapName(), "arena");
     }
 
     // The bots in the game by player number.
@@ -81,16 +55,9 @@ protected:
         }
         return out;
     }
-    CBot* Bot(int i) const {
-        return static_cast<CBot*>(static_cast<CBaseEntity*>(server_->EntityOfIndex(i)->privateData));
-    }
-    std::string Name(int i) const { return server_->EntityOfIndex(i)->v.netName; }
     std::string Key(int i, const char* key) {
         Edict* e = server_->EntityOfIndex(i);
         return engine_.InfoKeyValue(engine_.GetInfoKeyBuffer(e), key);
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) server_->RunFrame();
     }
     // Output lines printed since the last ClearOutput.
     std::vector<std::string> Lines() const { return server_->Output(); }
@@ -100,15 +67,8 @@ protected:
         for (const auto& m : client->MessagesNamed("TextMsg")) out.push_back(m.Text(1));
         return out;
     }
-    size_t CountEntities(const std::string& className) const {
-        size_t n = 0;
-        for (Edict* e = server_->FindEntity(className); e; e = server_->FindEntity(className, e)) ++n;
-        return n;
-    }
 
-    fs::path folder_, previous_;
     EngineApi engine_{};
-    std::unique_ptr<Server> server_;
     trevik::engine::LocalClient* me_ = nullptr;
 };
 

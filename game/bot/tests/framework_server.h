@@ -79,7 +79,7 @@ protected:
     }
 
     // A fresh server on the arena map.
-    void Start(int maxPlayers = 8, const std::string& extra = "") {
+    void Start(int maxPlayers = 8, const std::string& extra = "", int fps = 30) {
         server_.reset();
         ResetBotRuntime();
         engine::ServerOptions options;
@@ -88,6 +88,7 @@ protected:
         options.echo = false;
         options.seed = 7;
         options.maxPlayers = maxPlayers;
+        options.fps = fps;
         server_ = std::make_unique<engine::Server>(options);
         std::string error;
         ASSERT_TRUE(server_->Start(&error)) << error;
