@@ -172,6 +172,11 @@ void CBot::OnSpawn() {
 
 void CBot::OnKilled(EntVars* attacker, int gib) {
     CBasePlayer::OnKilled(attacker, gib);
+    // The dead bot lets go of what its last move held: a button still down would count as the
+    // press that respawns it, seconds before its attack press is due.
+    pev->buttons = 0;
+    m_flForwardMove = 0.0f;
+    m_flSideMove = 0.0f;
     SetThink(&CBot::DeathThink);
 }
 

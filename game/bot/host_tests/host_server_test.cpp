@@ -164,6 +164,67 @@ TEST_F(HostServer, OutputsBecomeViewAnglesMovesAndButtons) {
     }
 }
 
+// A killed bot lies respawnable once its body has fallen and presses attack 4 s later, whatever
+// its Mindlet held in its last living move.
+TEST_F(HostServer, AShotBotRespawnsFourSecondsAfterItMayWhateverItHeld) {
+    struct Case {
+        const char* file;      // none: no Mindlet
+        const char* outputs;
+    };
+    const Case cases[] = {
+        {nullptr, ""},
+        {"mindlet_probe.so", "translate=2 shoot=1"},
+        {"plenwick.so", ""},
+    };
+    fs::copy_file(host_test::StagedGame() / "Trevik" / "dlls" / "behavior_dlls" / "plenwick.so",
+                  folder_.Mindlets() / "plenwick.so");
+    AddBots(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "no Mindlet");
+        CBot* bot = Bot(1);
+        ASSERT_NE(bot, nullptr);
+        ASSERT_TRUE(bot->IsAlive());
+        if (c.file) {
+            setenv("TREVIK_PROBE_OUTPUTS", c.outputs, 1);
+            server_->Console(std::string("bot all dll ") + c.file);
+        }
+        server_->Advance(3.0);   // in play: walking, turning, maybe fighting
+        ASSERT_TRUE(bot->IsAlive());
+        if (c.file) {
+            ASSERT_STREQ(bot->m_szMindletName, c.file);
+        }
+        const float totalWhileDead = bot->m_flStatTotalTime;
+
+        EntVars* world = &server_->EntityOfIndex(0)->v;
+        bot->TakeDamage(world, world, 1000.0f, kDmgGeneric);
+        ASSERT_FALSE(bot->IsAlive());
+        const double killed = server_->Time();
+        double respawnable = 0.0, respawned = 0.0;
+        for (int i = 0; i < 15 * 30 && respawned == 0.0; ++i) {
+            server_->RunFrame();
+            if (respawnable == 0.0 && bot->pev->deadState == kDeadRespawnable) {
+                respawnable = server_->Time();
+                EXPECT_EQ(bot->m_flDeathTime, respawnable);
+            }
+            if (bot->IsAlive()) respawned = server_->Time();
+            else EXPECT_EQ(bot->m_flStatTotalTime, totalWhileDead);   // no think cycle while dead
+        }
+        EXPECT_GT(respawnable, killed + 0.5);
+        EXPECT_GT(respawned - respawnable, 4.0);
+        EXPECT_LE(respawned - respawnable, 4.0 + kFrameTime + 1e-6);
+
+        server_->RunFrame();
+        ASSERT_EQ(Bot(1), bot);
+        EXPECT_TRUE(bot->IsAlive());
+        EXPECT_EQ(bot->pev->deadState, kDeadNo);
+        EXPECT_GT(bot->pev->health, 0.0f);
+        EXPECT_EQ(bot->pev->flags & ~(kFlOnGround | kFlDucking | kFlInWater), kBotSpawnFlags);
+        // The first cycle after the respawn counts the time spent dead.
+        EXPECT_GT(bot->m_flStatTotalTime, totalWhileDead + 5.0f);
+        EXPECT_NEAR(bot->m_flNextItemScan, std::ceil(respawned) + 0.1, 1e-4);   // player 1
+    }
+}
+
 TEST_F(HostServer, WeaponOutputSwitchesOnlyToACarriedWeaponOfTheTable) {
     AddBots(1);
     CBot* bot = Bot(1);

@@ -162,49 +162,6 @@ TEST_F(BotServer, AddsStopWhenTheServerIsFull) {
     EXPECT_EQ(server_->CountOutput("NULL Ent in CREATE_FAKE_CLIENT!"), 0u);
 }
 
-TEST_F(BotServer, AShotBotDiesAndRespawnsSomeSecondsLater) {
-    WriteNames("Ann");
-    Start();
-    server_->Console("bot add");
-    server_->Advance(0.5);
-    ASSERT_EQ(Bots(), std::vector<int>{1});
-    CBot* bot = Bot(1);
-    const float movingBefore = bot->m_flStatTotalTime;
-    EXPECT_GT(movingBefore, 0.3f);
-
-    EntVars* world = &server_->EntityOfIndex(0)->v;
-    bot->TakeDamage(world, world, 1000.0f, kDmgGeneric);
-    EXPECT_FALSE(bot->IsAlive());
-    const double killed = server_->Time();
-    const float totalWhileDead = bot->m_flStatTotalTime;
-
-    // Respawnable once the body has fallen; the attack press, and so the respawn, comes 4 s
-    // after that change.
-    double respawnable = 0.0, respawned = 0.0;
-    for (int i = 0; i < 15 * 30 && respawned == 0.0; ++i) {
-        Frames(1);
-        if (respawnable == 0.0 && bot->pev->deadState == kDeadRespawnable) {
-            respawnable = server_->Time();
-            EXPECT_EQ(bot->m_flDeathTime, respawnable);
-        }
-        if (bot->IsAlive()) respawned = server_->Time();
-        else EXPECT_EQ(bot->m_flStatTotalTime, totalWhileDead);   // no think cycle while dead
-    }
-    EXPECT_GT(respawnable, killed + 0.5);
-    EXPECT_GT(respawned - respawnable, 4.0);
-    EXPECT_LE(respawned - respawnable, 4.0 + 1.0 / 30 + 1e-6);
-
-    Frames(1);
-    ASSERT_EQ(Bot(1), bot);
-    EXPECT_TRUE(bot->IsAlive());
-    EXPECT_EQ(bot->pev->deadState, kDeadNo);
-    EXPECT_GT(bot->pev->health, 0.0f);
-    EXPECT_EQ(bot->pev->flags & ~(kFlOnGround | kFlDucking), kBotSpawnFlags);
-    // The first cycle after the respawn counts the time spent dead.
-    EXPECT_GT(bot->m_flStatTotalTime, totalWhileDead + 5.0f);
-    EXPECT_NEAR(bot->m_flNextItemScan, std::ceil(respawned) + 0.1, 1e-4);   // player 1
-}
-
 TEST_F(BotServer, AnUndamageableBotIsMadeDeadAndItsCycleStopsThere) {
     WriteNames("Ann");
     Start();
