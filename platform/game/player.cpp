@@ -69,6 +69,48 @@ CBasePlayer* PlayerOfClient(Edict* e) {
     return AttachObject<CBasePlayer>(e);
 }
 
+// The standing place a spot gives: spots stand on the floor or at standing height.
+Vec3 CBasePlayer::SpawnPlace(const Vec3& spot) {
+    Vec3 at = spot;
+    TraceResult tr;
+    TraceHull(at, at, kTraceIgnoreMonsters, kHullHuman, edict(), &tr);
+    if (tr.startSolid) at.z += 36.0f;
+    const Vec3 below = at - Vec3(0, 0, 64);
+    TraceHull(at, below, kTraceIgnoreMonsters, kHullHuman, edict(), &tr);
+    if (!tr.startSolid && tr.fraction < 1.0f) at = tr.endPos;
+    return at;
+}
+
+// Whether a standing hull there meets neither the world nor another solid player.
+bool CBasePlayer::IsClearPlace(const Vec3& at) {
+    TraceResult tr;
+    TraceHull(at, at, 0, kHullHuman, edict(), &tr);
+    return !tr.startSolid && !tr.allSolid;
+}
+
+// A clear place on the floor a few steps from a spot, reached from it without passing a wall.
+bool CBasePlayer::FindPlaceBeside(const Vec3& spot, Vec3* place) {
+    constexpr float kSteps[] = {40.0f, 80.0f};
+    for (float step : kSteps) {
+        for (int k = 0; k < 8; ++k) {
+            const float a = static_cast<float>(k) * 0.785398163f;
+            const Vec3 to = spot + Vec3(step * std::cos(a), step * std::sin(a), 0.0f);
+            TraceResult tr;
+            TraceHull(spot, to, kTraceIgnoreMonsters, kHullHuman, edict(), &tr);
+            if (tr.startSolid || tr.fraction < 1.0f) continue;
+            // Only over a floor: never beside a spot at the edge of a drop.
+            const Vec3 below = to - Vec3(0, 0, 64);
+            TraceHull(to, below, kTraceIgnoreMonsters, kHullHuman, edict(), &tr);
+            if (tr.startSolid || tr.fraction >= 1.0f) continue;
+            if (IsClearPlace(tr.endPos)) {
+                *place = tr.endPos;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void CBasePlayer::SelectSpawnSpot(Vec3* origin, Vec3* angles) {
     constexpr int kMaxSpots = 128;
     CBaseEntity* spots[kMaxSpots];
@@ -84,41 +126,49 @@ void CBasePlayer::SelectSpawnSpot(Vec3* origin, Vec3* angles) {
         *angles = Vec3();
         return;
     }
-    // Start somewhere new each time; take the first spot no living player stands on, else the
-    // spot whose nearest player is farthest away.
-    int start = g_engine->RandomLong(0, n - 1);
-    int best = start;
-    float bestClearance = -1.0f;
+    // Start somewhere new each time and take the first spot where the hull stands clear; with
+    // none clear, a clear place beside a spot; only when there is none of those either, the spot
+    // whose nearest player is farthest away.
+    const int start = g_engine->RandomLong(0, n - 1);
     for (int k = 0; k < n; ++k) {
         CBaseEntity* s = spots[(start + k) % n];
-        float clearance = 1e9f;
+        const Vec3 at = SpawnPlace(s->pev->origin);
+        if (IsClearPlace(at)) {
+            *origin = at;
+            *angles = Vec3(0.0f, s->pev->angles.y, 0.0f);
+            return;
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        CBaseEntity* s = spots[(start + k) % n];
+        Vec3 place;
+        if (FindPlaceBeside(SpawnPlace(s->pev->origin), &place)) {
+            *origin = place;
+            *angles = Vec3(0.0f, s->pev->angles.y, 0.0f);
+            return;
+        }
+    }
+    int best = start;
+    float bestGap = -1e9f;
+    for (int k = 0; k < n; ++k) {
+        CBaseEntity* s = spots[(start + k) % n];
+        const Vec3 at = SpawnPlace(s->pev->origin);
+        // How far apart the two hulls stand along the axis where they are farthest apart.
+        float gap = 1e9f;
         for (int i = 1; i <= g_globals->maxClients; ++i) {
             CBasePlayer* p = PlayerByIndex(i);
             if (!p || p == this || !p->IsAlive()) continue;
-            Vec3 d = p->pev->origin - s->pev->origin;
-            clearance = std::fmin(clearance, std::fmax(std::fabs(d.x), std::fabs(d.y)));
-            if (std::fabs(d.z) > 80.0f) clearance = std::fmax(clearance, 1e8f);
+            const Vec3 d = p->pev->origin - at;
+            gap = std::fmin(gap, std::fmax(std::fmax(std::fabs(d.x) - 32.0f, std::fabs(d.y) - 32.0f),
+                                           std::fabs(d.z) - 72.0f));
         }
-        if (clearance > 40.0f) {
-            best = (start + k) % n;
-            break;
-        }
-        if (clearance > bestClearance) {
-            bestClearance = clearance;
+        if (gap > bestGap) {
+            bestGap = gap;
             best = (start + k) % n;
         }
     }
-    CBaseEntity* spot = spots[best];
-    Vec3 at = spot->pev->origin;
-    // A spot may stand on the floor or at standing height: find the floor below it.
-    TraceResult tr;
-    TraceHull(at, at, kTraceIgnoreMonsters, kHullHuman, edict(), &tr);
-    if (tr.startSolid) at.z += 36.0f;
-    Vec3 below = at - Vec3(0, 0, 64);
-    TraceHull(at, below, kTraceIgnoreMonsters, kHullHuman, edict(), &tr);
-    if (!tr.startSolid && tr.fraction < 1.0f) at = tr.endPos;
-    *origin = at;
-    *angles = Vec3(0.0f, spot->pev->angles.y, 0.0f);
+    *origin = SpawnPlace(spots[best]->pev->origin);
+    *angles = Vec3(0.0f, spots[best]->pev->angles.y, 0.0f);
 }
 
 void CBasePlayer::OnSpawn() {

@@ -111,6 +111,9 @@ public:
     void WaterMove();
     void DecayWeaponVolume();
     void SelectSpawnSpot(Vec3* origin, Vec3* angles);
+    Vec3 SpawnPlace(const Vec3& spot);
+    bool IsClearPlace(const Vec3& at);
+    bool FindPlaceBeside(const Vec3& spot, Vec3* place);
 
     // ---- the game's own members
     int m_iClientHealth = 0;      // the integer copy of health kept by the client update

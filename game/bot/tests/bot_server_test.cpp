@@ -162,6 +162,89 @@ TEST_F(BotServer, AddsStopWhenTheServerIsFull) {
     EXPECT_EQ(server_->CountOutput("NULL Ent in CREATE_FAKE_CLIENT!"), 0u);
 }
 
+// After a map change every player stands where its hull meets no other player and no wall, and
+// can walk away from there, whoever joined first and whether the bots play or are paused; the
+// arena has fewer spots than players.
+TEST_F(BotServer, AfterAMapChangeEveryPlayerStandsClearAndCanWalk) {
+    WriteNames("Ann\nBea\nCid\nDee\nEva\nFay\nGus\nHal\nIda\nJon\nKim\nLev\nMia\nNed\nOla");
+    struct Case {
+        bool humanFirst, paused;
+        int bots;
+        std::vector<std::string> maps;
+    };
+    const Case cases[] = {
+        {true, true, 11, {"depot", "arena", "depot"}},
+        {false, true, 11, {"depot", "arena"}},
+        {true, false, 11, {"depot", "arena", "depot"}},
+        {false, false, 15, {"arena", "depot", "arena"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.humanFirst ? "human first" : "bots first") + (c.paused ? ", paused" : ", playing") +
+                     ", " + std::to_string(c.bots) + " bots");
+        Start(16);
+        trevik::engine::LocalClient* human = nullptr;
+        if (c.humanFirst) human = Join("Person");
+        server_->Console("bot add " + std::to_string(c.bots));
+        if (!c.humanFirst) {
+            Frames(3);
+            human = Join("Person");
+        }
+        server_->Advance(0.3 * c.bots + 0.5);
+        server_->Console("bot all dll plenwick.so");
+        Frames(2);
+        if (c.paused) server_->Console("bot pause on");
+        server_->Advance(1.0);
+        ASSERT_EQ(Bots().size(), static_cast<size_t>(c.bots));
+        for (const std::string& map : c.maps) {
+            SCOPED_TRACE("map " + map);
+            server_->Console("map " + map);
+            ASSERT_EQ(server_->MapName(), map);
+            Frames(2);
+            std::vector<CBasePlayer*> living;
+            for (int i = 1; i <= server_->MaxPlayers(); ++i)
+                if (CBasePlayer* p = Player(i); p && p->IsAlive()) living.push_back(p);
+            ASSERT_EQ(living.size(), static_cast<size_t>(c.bots + 1));
+            for (CBasePlayer* p : living) {
+                const EntVars& v = *p->pev;
+                SCOPED_TRACE(std::string(v.netName) + " at " + std::to_string(v.origin.x) + " " +
+                             std::to_string(v.origin.y) + " " + std::to_string(v.origin.z));
+                for (CBasePlayer* q : living) {
+                    if (q == p) continue;
+                    const EntVars& w = *q->pev;
+                    bool overlap = true;
+                    for (int a = 0; a < 3; ++a)
+                        overlap = overlap && v.absMin[a] < w.absMax[a] && w.absMin[a] < v.absMax[a];
+                    EXPECT_FALSE(overlap) << "overlaps " << w.netName << " at " << w.origin.x << " " << w.origin.y
+                                          << " " << w.origin.z;
+                }
+                TraceResult tr;
+                const int hull = (v.flags & kFlDucking) ? kHullHead : kHullHuman;
+                engine_.TraceHull(&v.origin, &v.origin, 0, hull, p->edict(), &tr);
+                EXPECT_FALSE(tr.startSolid) << "stuck";
+                int free = 0;
+                for (int k = 0; k < 8; ++k) {
+                    const float a = static_cast<float>(k) * 3.14159265f / 4.0f;
+                    const Vec3 to = v.origin + Vec3(16.0f * std::cos(a), 16.0f * std::sin(a), 0.0f);
+                    engine_.TraceHull(&v.origin, &to, 0, hull, p->edict(), &tr);
+                    if (!tr.startSolid && tr.fraction > 0.5f) ++free;
+                }
+                EXPECT_GT(free, 0) << "cannot walk";
+            }
+            // The person walks: 300 units a second for half a second.
+            const Vec3 before = human->Entity()->v.origin;
+            float best = 0.0f;
+            for (float yaw : {0.0f, 90.0f, 180.0f, 270.0f}) {
+                const Vec3 from = human->Entity()->v.origin;
+                human->SetMove(Vec3(0, yaw, 0), 300, 0, 0, kInForward);
+                server_->Advance(0.5);
+                best = std::fmax(best, (human->Entity()->v.origin - from).Length());
+            }
+            human->SetMove(Vec3(0, 0, 0), 0, 0, 0, 0);
+            EXPECT_GT(best, 60.0f) << "the person could not walk from " << before.x << " " << before.y;
+        }
+    }
+}
+
 TEST_F(BotServer, AnUndamageableBotIsMadeDeadAndItsCycleStopsThere) {
     WriteNames("Ann");
     Start();
