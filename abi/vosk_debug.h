@@ -7,7 +7,7 @@
  * number of the bot (1 .. maximum clients) and the line, "name value" or the word "spawn".
  * BotRemoved is bound but never called. Texts are lent for the call.
  *
- * Plain C functions (extern "C", default visibility).
+ * Plain C functions (extern "C", default visibility). Plain C, so either side may include it.
  */
 #pragma once
 
@@ -27,8 +27,8 @@ static const char* const kVoskDebugExportNames[kVoskDebugExportCount] = {"Reset"
 /* The monitoring window, told by posted messages (no answer comes back). */
 #define VOSK_MONITOR_WINDOW_TITLE "Wardick"
 /* Posted to the monitoring window: a bot (wParam, its player number) starts sending lines. */
-inline constexpr uint32_t kWmBotAnnounced = kWmApp + 2;
+TREVIK_ABI_CONSTANT(uint32_t, kWmBotAnnounced, kWmApp + 2)
 /* Posted to the monitoring window: the game library reset its debug output (wParam 0). */
-inline constexpr uint32_t kWmDebugReset = kWmApp + 3;
+TREVIK_ABI_CONSTANT(uint32_t, kWmDebugReset, kWmApp + 3)
 /* Status windows exist for the player numbers 1 .. this. */
 enum { kVoskMaxBots = 32 };

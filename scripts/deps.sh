@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; skips what is installed.
 set -euo pipefail
-need=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev)
+need=(gcc g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev)
 # vistrel2: Qt 6 Widgets (its tests run on Qt's offscreen platform) and the font its dialog
 # layout is measured in.
 need+=(qt6-base-dev fonts-dejavu-core)

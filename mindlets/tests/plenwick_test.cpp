@@ -163,13 +163,15 @@ const OutputCase kOutputCases[] = {
       {8600, {}, {{T, -1}, {S, 0}}},                // 3500 ms
       {9100, {}, {{T, -1}, {S, -2}, {Jump, 0}}},    // 4000 ms: strafe to the right
       {9600, {}, {{Jump, 1}}}}},                    // 4500 ms, on the toggle's pass
-    {"FollowerTurnsToAndWalksUpToItsLeader",
+    {"FollowerTurnsToAndWalksUpToItsLeaderUpTo800UnitsAway",
      {{5000,
        {{"BOTEXP_PlayerNum", 5}, {"BOTEXP_NearestVisTeammateNum", 3}, {"BOTEXP_IsPlayerVisible(3)", 1},
         {"BOTEXP_DistanceToPlayer(3)", 250}, {"BOTEXP_YawToPlayer(3)", 30}},
        {{R, 4500}, {T, 2}, {S, 0}}},
       {5100, {{"BOTEXP_DistanceToPlayer(3)", 150}}, {{T, 1}}},
-      {5200, {{"BOTEXP_DistanceToPlayer(3)", 90}, {"BOTEXP_YawToPlayer(3)", 100}}, {{R, 25000}, {T, 0}}}}},
+      {5200, {{"BOTEXP_DistanceToPlayer(3)", 90}, {"BOTEXP_YawToPlayer(3)", 100}}, {{R, 25000}, {T, 0}}},
+      {5300, {{"BOTEXP_DistanceToPlayer(3)", 800}, {"BOTEXP_YawToPlayer(3)", 30}}, {{R, 4500}, {T, 2}}},
+      {5400, {{"BOTEXP_DistanceToPlayer(3)", 801}}, {{R, 0}, {T, 2}}}}},   // no leader: the open room
     {"FollowerSeeingAnEnemyKeepsItsTeammateOutOfTheLine",
      {{5000,
        With(kEnemyInView, {{"BOTEXP_PlayerNum", 5}, {"BOTEXP_NearestVisTeammateNum", 3},
@@ -203,7 +205,8 @@ const OutputCase kOutputCases[] = {
     {"HealthyBotEngagesAndShootsOnTarget",
      {{5000, kEnemyInView, {{R, 1500}, {T, 2}, {S, 0}, {Shoot, 0}, {Duck, 0}, {W, 2}}},
       {5100, {{"BOTEXP_YawToPlayer(7)", 1}, {"BOTEXP_PitchToPlayer(7)", 1}}, {{R, 150}, {Shoot, 1}, {W, -1}}},
-      {5200, {{"BOTEXP_PitchToPlayer(7)", 2}}, {{Shoot, 0}, {P, 100}}}}},
+      {5200, {{"BOTEXP_PitchToPlayer(7)", 2}}, {{Shoot, 0}, {P, 100}}},
+      {5300, {{"BOTEXP_PitchToPlayer(7)", 1}, {"BOTEXP_YawToPlayer(7)", -2}}, {{Shoot, 0}}}}},
     {"TeammateInTheLineOfFireHoldsTheFire",
      {{5000,
        With(kEnemyInView, {{"BOTEXP_YawToPlayer(7)", 1}, {"BOTEXP_PitchToPlayer(7)", 1},
@@ -223,6 +226,13 @@ const OutputCase kOutputCases[] = {
       {5100, With(kEnemyInView, {{"BOTEXP_GetHealth", 20}}), {{R, 1500}, {T, -2}, {S, 0}}},
       {9000, {}, {{R, 1500}, {T, -2}}},
       {9100, {}, {{R, 0}, {T, 2}}}}},
+    // Unarmed, so the weapon would be fetched even with the enemy in view.
+    {"FleeingComesBeforeFetchingAWeapon",
+     {{5000, {}, {}},
+      {5100,
+       With(kEnemyInView, {{"BOTEXP_GetHealth", 20}, {"BOTEXP_NearestItem(0)", 0}, {"BOTEXP_DistanceToItem(0,0)", 100},
+                           {"BOTEXP_PitchToItem(0,0)", -30}, {"BOTEXP_YawToItem(0,0)", 10}}),
+       {{R, 1500}, {T, -2}, {S, 0}}}}},
     {"UnarmedBotFleesAFarEnemy",
      {{5000, {}, {}},
       {5100, With(kEnemyInView, {{"BOTEXP_DistanceToPlayer(7)", 600}}), {{R, -4000}, {T, 2}, {S, 0}, {Duck, 1}}}}},

@@ -294,25 +294,30 @@ TEST_F(Menus, TheMindletMenuListsTheFolder) {
     fs::remove(mindlets);   // the test's own, empty folder instead of the shipped one
     fs::create_directory(mindlets);
 
-    ada->Command("bot menu");
-    ada->Command("menuselect 2");
-    ada->Command("menuselect 1");
-    const Page empty = Shows(ada, "menuselect 1");
+    // Main menu, "Command a bot", bot 1, "Load a behavior DLL".
+    const auto open = [&] {
+        ada->Command("bot menu");
+        ada->Command("menuselect 2");
+        ada->Command("menuselect 1");
+        return Shows(ada, "menuselect 1");
+    };
+    const Page empty = open();
     EXPECT_EQ(empty.text, "Load behavior DLL:\n\n");
     EXPECT_EQ(empty.mask, 0);
     ada->Command("menuselect 1");
     EXPECT_TRUE(Queue().empty());
 
-    // Ten names as long as a file name can be: nine full labels on a page of 19 pieces.
+    // Names as long as a file name can be. Nine fill a page with nothing more to show.
     std::vector<std::string> names;
-    for (char c = 'a'; c < 'a' + 10; ++c) {
-        names.push_back(std::string(252, c) + ".so");
-        std::ofstream(mindlets / names.back()) << "";
-    }
-    ada->Command("bot menu");
-    ada->Command("menuselect 2");
-    ada->Command("menuselect 1");
-    const Page full = Shows(ada, "menuselect 1");
+    for (char c = 'a'; c < 'a' + 10; ++c) names.push_back(std::string(252, c) + ".so");
+    for (int i = 0; i < 9; ++i) std::ofstream(mindlets / names[i]) << "";
+    const Page nine = open();
+    EXPECT_EQ(nine.text, Listed("Load behavior DLL:", std::vector<std::string>(names.begin(), names.begin() + 9)));
+    EXPECT_EQ(nine.mask, 511);
+
+    // A tenth: nine full labels and "More" on a page of 19 pieces.
+    std::ofstream(mindlets / names[9]) << "";
+    const Page full = open();
     EXPECT_EQ(full.text, Listed("Load behavior DLL:", std::vector<std::string>(names.begin(), names.begin() + 9), true));
     EXPECT_EQ(full.text.size(), 2362u);
     EXPECT_EQ(full.pieces.size(), 19u);

@@ -14,6 +14,13 @@ extern "C" void VOSKCONTROL_SendCommand(const char* line);
 
 namespace {
 
+// How many "bot about" lines ran.
+int Answers(const std::string& out) {
+    int n = 0;
+    for (size_t at = out.find("About Trevik"); at != std::string::npos; at = out.find("About Trevik", at + 1)) ++n;
+    return n;
+}
+
 TEST(ControlPoll, PollsOncePerGameTimeAndAgainWhenTheClockStartsOver) {
     // No Trevik/ here: an empty host.
     TempFolder folder;
@@ -34,22 +41,23 @@ TEST(ControlPoll, PollsOncePerGameTimeAndAgainWhenTheClockStartsOver) {
 
     struct Step {
         double time;
+        int lines;   // queued before the poll
         bool polls;
     };
     const Step steps[] = {
-        {5.0, false},   // another bot in the same frame
-        {5.1, true},
-        {5.1, false},
-        {0.2, true},    // a clock that started again
-        {0.3, true},
+        {5.0, 1, false},   // another bot in the same frame
+        {5.1, 3, true},    // a poll runs every line queued
+        {5.1, 1, false},
+        {0.2, 1, true},    // a clock that started again
+        {0.3, 2, true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.time);
-        VOSKCONTROL_SendCommand("bot about");
+        for (int i = 0; i < step.lines; ++i) VOSKCONTROL_SendCommand("bot about");
         globals.time = step.time;
         ::testing::internal::CaptureStdout();
         PollVoskControl();
-        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Answers(::testing::internal::GetCapturedStdout()), step.polls ? step.lines : 0);
         EXPECT_EQ(g_pVoskControlHost->HasCommand(), !step.polls);
         EXPECT_EQ(g_flLastControlPoll, step.time);
         while (g_pVoskControlHost->HasCommand()) g_pVoskControlHost->PopCommand();

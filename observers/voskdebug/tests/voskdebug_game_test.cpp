@@ -1,6 +1,7 @@
 // voskdebug.so in the shipped server: a bot running a Mindlet that prints signal lines, its
 // status window and the monitoring window, real windows of the OS layer in this process.
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,20 @@ TEST_F(VoskDebugGame, BotWindowReceivesItsSignalLines) {
 }
 
 // With no window open anywhere the game goes on as before.
+// The module loaded and every line sent, but no window to take them: the game goes as it goes
+// without the module (the bots' names aside, which each run draws anew).
 TEST_F(VoskDebugGame, NoWindowsChangeNothing) {
-    const std::string out = Run("bot add 2\nadvance 1\nbot all dll printer.so\nadvance 1\nstatus\n");
-    EXPECT_NE(out.find("players: 2 active"), std::string::npos) << out;
+    const std::string script = "bot add 2\nadvance 1\nbot all dll printer.so\nadvance 1\nstatus\n";
+    const std::string loaded = "VoskDebug: Loaded module \"Trevik/dlls/VoskDebug/voskdebug.so\"\n";
+    std::string with = Run(script);
+    const size_t at = with.find(loaded);
+    ASSERT_NE(at, std::string::npos) << with;
+    with.erase(at, loaded.size());
+    fs::remove(folder_.Kind("VoskDebug") / "voskdebug.so");
+    const std::string without = Run(script);
+    EXPECT_NE(without.find("players: 2 active"), std::string::npos) << without;
+    const std::regex name("\"[^\"]*\"");
+    EXPECT_EQ(std::regex_replace(with, name, "NAME"), std::regex_replace(without, name, "NAME"));
 }
 
 }  // namespace

@@ -196,6 +196,22 @@ TEST_F(Items, TheNearestVisibleItemOfAType) {
     EXPECT_EQ(BOTEXP_NearestItem(7), -1);
 }
 
+// Two health kits in view, one on each side of the view at one whole-unit distance: the one
+// listed first is the nearest.
+TEST_F(Items, OfTwoHealthKitsAtOneDistanceTheFirstListedIsTheNearest) {
+    Start("depot", 1);
+    for (float y : {650.0f, 550.0f}) {
+        Edict* e = engine_.CreateNamedEntity("item_healthkit");
+        ASSERT_NE(e, nullptr);
+        const Vec3 at(900.0f, y, 16.0f);
+        engine_.SetOrigin(e, &at);
+    }
+    CBot* bot = ScanAt(kHall);
+    ASSERT_EQ(bot->m_rgItemLists[ITEMTYPE_HEALTHKIT].m_cItems, 2);
+    ASSERT_EQ(BOTEXP_DistanceToItem(ITEMTYPE_HEALTHKIT, 0), BOTEXP_DistanceToItem(ITEMTYPE_HEALTHKIT, 1));
+    EXPECT_EQ(BOTEXP_NearestItem(ITEMTYPE_HEALTHKIT), 0);
+}
+
 // The handgun lies straight along the x axis from the hall spot: the cone's edge is the view
 // yaw itself.
 TEST_F(Items, AnItemExactlySixtyDegreesOffIsStillSeen) {

@@ -491,13 +491,13 @@ TEST_F(Players, TheNearestSeenWinsOverNearerOnesNotSeen) {
 // Gunfire is heard within three times the shooter's weapon volume, whether the shooter is
 // seen or not; teammates are not listened for.
 TEST_F(Players, EnemyGunfireIsHeardByItsVolume) {
-    const Vec3 spot(700, 500, 36), behind(300, 500, 164);   // up on the platform behind
+    const Vec3 spot(701, 500, 36), behind(300, 500, 164);   // up on the platform behind
     const struct {
         bool teamPlay, sameTeam;
         int volume;
         bool heard;
     } cases[] = {
-        // 419 units away: heard from a volume of 140 (420), not 139 (417)
+        // 420 units away: heard from a volume of 140 (420), not 139 (417)
         {false, false, 600, true}, {false, false, 140, true}, {false, false, 139, false},
         {false, false, 0, false},  {true, true, 600, false},  {true, false, 600, true},
     };
@@ -513,7 +513,7 @@ TEST_F(Players, EnemyGunfireIsHeardByItsVolume) {
         Bot(2)->m_iWeaponVolume = c.volume;
         Current(1);
         const int distance = BOTEXP_DistanceToPlayer(2);
-        ASSERT_EQ(distance, 419);
+        ASSERT_EQ(distance, 420);
         EXPECT_EQ(BOTEXP_DistanceToEnemySound(), c.heard ? distance : 0);
         EXPECT_EQ(BOTEXP_YawToEnemySound(), c.heard ? BOTEXP_YawToPlayer(2) : 0.0f);
         if (c.heard) {

@@ -121,12 +121,15 @@ TEST_F(TournamentReport, AMapsEndWritesBothReportsOfTheTournamentSoFar) {
     P(ada_)->pev->origin = Vec3(0, 300, 36);
     P(bob_)->pev->origin = Vec3(100, 300, 36);
     P(ada_)->TakeDamage(P(cid_)->pev, P(cid_)->pev, 1000.0f, kDmgBullet);   // a teammate
+    ASSERT_STREQ(Bot(1)->TeamName(), "red");
+    Bot(1)->TakeDamage(P(cid_)->pev, P(cid_)->pev, 1000.0f, kDmgBullet);    // another
     cid_->Command("weapon_crowbar");
     P(bob_)->TakeDamage(P(cid_)->pev, P(cid_)->pev, 1000.0f, kDmgBullet);   // an enemy
     cid_->Command("kill");
     ASSERT_STREQ(Bot(2)->TeamName(), "blue");
     Bot(2)->TakeDamage(world, world, 1000.0f, kDmgFall);
     for (LocalClient* c : {ada_, bob_, cid_}) ASSERT_FALSE(P(c)->IsAlive()) << c->Name();
+    ASSERT_FALSE(Bot(1)->IsAlive());
     ASSERT_FALSE(Bot(2)->IsAlive());
     server_->ClearOutput();
     EndMap();
@@ -135,9 +138,9 @@ TEST_F(TournamentReport, AMapsEndWritesBothReportsOfTheTournamentSoFar) {
               Concat({{"Loading tournament settings..."}, Repeat(2, "Loaded tournament: final"),
                     Repeat(3, "Dumped tournament info to file.")}));
     const std::vector<std::string> red =
-        TeamBlock(1, "red", "inert.so", {-1, 1, 2, 1, 1},
+        TeamBlock(1, "red", "inert.so", {-2, 1, 3, 1, 2},
                   {"weapon_9mmhandgun_kills = 0", "weapon_9mmhandgun_suicides = 0",
-                   "weapon_9mmhandgun_friendly = 1", "weapon_crowbar_kills = 1",
+                   "weapon_9mmhandgun_friendly = 2", "weapon_crowbar_kills = 1",
                    "weapon_crowbar_suicides = 0", "weapon_crowbar_friendly = 0",
                    "weapon_world_kills = 0", "weapon_world_suicides = 1", "weapon_world_friendly = 0"},
                   1);
@@ -150,7 +153,7 @@ TEST_F(TournamentReport, AMapsEndWritesBothReportsOfTheTournamentSoFar) {
     EXPECT_EQ(lines, Concat({{"restart", ""}, red, {""}, blue, {""}}));
     EXPECT_EQ(ReadFile(folder_ / "out" / "bot_tourney_final.txt").back(), '\n');
     ExpectPage(ReadFile(folder_ / "Trevik" / "tournament.html"),
-               Page("red", "inert.so", "blue", "missing.so", true, {-1, 1, 2, 1, 1}, {0, 0, 2, 0, 0}));
+               Page("red", "inert.so", "blue", "missing.so", true, {-2, 1, 3, 1, 2}, {0, 0, 2, 0, 0}));
 
     // The next map's end writes the file anew, without the restart marker.
     NewMap();
@@ -161,7 +164,7 @@ TEST_F(TournamentReport, AMapsEndWritesBothReportsOfTheTournamentSoFar) {
     lines.pop_back();
     std::vector<std::string> weapons;
     for (auto line = red.begin() + 7; line != red.end() - 9; ++line) weapons.push_back(line->substr(5));
-    const std::vector<std::string> red2 = TeamBlock(1, "red", "inert.so", {-1, 1, 3, 1, 1}, weapons, 1);
+    const std::vector<std::string> red2 = TeamBlock(1, "red", "inert.so", {-2, 1, 4, 1, 2}, weapons, 1);
     EXPECT_EQ(lines, Concat({red2, {""}, blue, {""}}));
 }
 
