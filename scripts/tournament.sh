@@ -6,7 +6,8 @@
 #   scripts/tournament.sh plenwick.so solo.so
 #
 # The Mindlets are file names in Trevik/dlls/behavior_dlls/. Settings from the environment:
-#   BOTS (8), FRAGLIMIT (20), TIMELIMIT in minutes (30), MAP (depot), SEED (1),
+#   BOTS (8; 2 to 32, an odd count gives the first team one more), FRAGLIMIT (20),
+#   TIMELIMIT in minutes (30), MAP (depot), SEED (1),
 #   GAME_DIR: a staged game folder to run in; without it everything is built first and the
 #   game folder of BUILD_DIR (build/) is used.
 # The reports go where Trevik/tournament.txt says (line 1 the folder, line 2 the name); when
@@ -25,6 +26,10 @@ fraglimit=${FRAGLIMIT:-20}
 timelimit=${TIMELIMIT:-30}
 map=${MAP:-depot}
 seed=${SEED:-1}
+case "$bots" in
+  [2-9] | [12][0-9] | 3[0-2]) ;;
+  *) echo "BOTS is the number of bots, 2 to 32 (an odd count gives the first team one more), not \"$bots\"" >&2; exit 2 ;;
+esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${GAME_DIR:-}" ]; then
@@ -79,26 +84,21 @@ send() { printf '%s\n' "$@" >&4 2>/dev/null || true; }
 
 echo "tournament: $mindlet1 against $mindlet2, $bots bots on $map, frag limit $fraglimit," \
      "time limit $timelimit min"
-send "bot add $bots" "advance 3" "bot tournament $mindlet1 $mindlet2" "echo tournament-tick"
+# The frames wait for each next line, so the game is the same however late a line comes. The
+# tournament is set up (the bots load their Mindlets at their next think); unless that failed,
+# `advance` alone plays until the map has ended (its end writes the reports) and the game has
+# moved on to the next map, where quit ends it.
+send "bot add $bots" "advance 3" "bot tournament $mindlet1 $mindlet2" "advance 1" "echo tournament-set"
 ended=0
 failed=0
 while IFS= read -r line <&3; do
   printf '%s\n' "$line" >> "$log"
   case "$line" in
     "<"*) printf '%s\n' "$line" ;;
-    "Frag limit reached"* | "Time limit reached"*)
-      # The reports are written. The game goes on meanwhile, and in fast mode the next map
-      # soon ends too and writes them again: quit goes now, to run when the current advance
-      # is over, without waiting for its tick.
-      printf '%s\n' "$line"; ended=1; send quit ;;
+    "Frag limit reached"* | "Time limit reached"*) printf '%s\n' "$line"; ended=1 ;;
     "Couldn't find"* | *"LOADING ERROR"* | "Can't "* | "Could not "*) printf '%s\n' "$line"; failed=1 ;;
-    tournament-tick)
-      if [ $ended -eq 1 ] || [ $failed -eq 1 ]; then
-        send quit
-      else
-        send "advance 2" "echo tournament-tick"
-      fi
-      ;;
+    tournament-set)
+      if [ $failed -eq 1 ]; then send quit; else send advance quit; fi ;;
   esac
 done
 status=0

@@ -145,14 +145,17 @@ TEST_F(PlenwickPlay, FloorItemsAreFetchedRaisedOnesAreNot) {
     }
 }
 
-// The shipped server run twice with one script and one seed, a second apart: the same kills
-// of the same player numbers and the same scores.
+// The shipped server run twice with one script and one seed, a second apart, the second time
+// with pauses before and between the script's lines: the same kills of the same player numbers
+// and the same scores.
 TEST(PlenwickServer, TheSameScriptAndSeedGiveTheSameGame) {
-    auto run = []() {
-        const std::string command =
-            "cd '" + StagedGame().string() + "' && printf 'bot add 8\\nadvance 3\\nbot all dll plenwick.so\\n"
-            "advance 60\\nstatus\\nquit\\n' | ./trevik-server --fast --no-listen --seed 4 +maxplayers 8 "
-            "+mp_teamplay 1 +mp_teamlist red\\;blue +map depot 2>&1";
+    auto run = [](const char* pause) {
+        std::string script;
+        for (const char* line : {"bot add 8", "advance 3", "bot all dll plenwick.so", "advance 60", "status", "quit"})
+            script += std::string(pause) + "printf '" + line + "\\n'; ";
+        const std::string command = "cd '" + StagedGame().string() + "' && { " + script +
+                                    "} | ./trevik-server --fast --no-listen --seed 4 +maxplayers 8 "
+                                    "+mp_teamplay 1 +mp_teamlist red\\;blue +map depot 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");
         std::string game;
         if (!pipe) return game;
@@ -170,9 +173,9 @@ TEST(PlenwickServer, TheSameScriptAndSeedGiveTheSameGame) {
         ::pclose(pipe);
         return game;
     };
-    const std::string first = run();
+    const std::string first = run("");
     for (const std::time_t started = std::time(nullptr); std::time(nullptr) == started;) ::usleep(20000);
-    const std::string second = run();
+    const std::string second = run("sleep 0.05; ");
     EXPECT_NE(first.find("Log: "), std::string::npos) << first;
     EXPECT_NE(first.find("#8 bot"), std::string::npos) << first;
     EXPECT_EQ(first, second);

@@ -396,6 +396,7 @@ void ChangeLevel(const char* map) {
         name = s->mapName;
     }
     s->levelChangeTo = name;
+    ++s->mapChanges;   // the map is over, whether or not the next one loads
     s->QueueCommands("map " + name);
 }
 

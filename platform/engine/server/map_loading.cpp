@@ -79,6 +79,7 @@ bool ServerImpl::LoadMap(const std::string& name) {
     const Cvar* teamplay = FindCvar("mp_teamplay");
     teamPlay = teamplay && teamplay->number != 0.0f;
     mapEverLoaded = true;
+    ++mapChanges;
     PrintLine("Map " + name);
 
     std::set<std::string> unknownReported;

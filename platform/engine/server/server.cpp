@@ -250,6 +250,9 @@ int Server::Run() {
     LineEditor editor;
     bool interactive = editor.Open();
     if (interactive) s->editor = &editor;
+    // Fast frames would run ahead of a script's lines by however long their bytes take to come:
+    // the frames wait for its next line instead, and only `advance` moves the game between two.
+    if (s->options.fast && !editor.InputIsTerminal()) s->script = &editor;
     // frame k is due at t0 + k / fps: no drift against the game clock
     int64_t t0 = os::MonotonicMicros();
     int64_t k = 0;
@@ -266,10 +269,11 @@ int Server::Run() {
             ++k;
         }
         std::string line;
-        while (editor.ReadLine(&line)) s->consoleQueue.push_back(line);
+        while (!s->script && editor.ReadLine(&line)) s->consoleQueue.push_back(line);
         if (LineEditor::InterruptRequested()) s->quit = true;
         s->RunFrame();
     }
+    s->script = nullptr;
     s->editor = nullptr;
     editor.Close();
     return s->exitCode;

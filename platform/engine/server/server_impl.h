@@ -118,7 +118,10 @@ struct ServerImpl {
     void RunBuffer();
     void ExecuteLine(const std::string& line);
     void ProcessConsoleQueue();
-    bool ConsoleHeld() const { return holdUntil > globals.time + 1e-9; }
+    bool ConsoleHeld() const { return holdUntil > globals.time + 1e-9 || heldOnMap == mapChanges; }
+    // The next line of a script on standard input into the console queue, waiting for it; false
+    // once the script has ended.
+    bool NextScriptLine();
     void RegisterEngineCommands();
     void RegisterCvar(const std::string& name, const std::string& value);
     void SetCvar(const std::string& name, const std::string& value);
@@ -204,6 +207,9 @@ struct ServerImpl {
     int runningDepth = 0;                    // depth of the command being run
     std::deque<std::string> consoleQueue;    // lines typed or given with +, not yet run
     double holdUntil = 0.0;                  // `advance`: console input waits until then
+    int mapChanges = 0;                      // maps started or asked for so far
+    int heldOnMap = -1;                      // `advance` alone: input waits while mapChanges is this
+    LineEditor* script = nullptr;            // standard input fixes when frames run (fast, no terminal)
     int commandsThisRun = 0;
     bool capReported = false;
     bool overflowReported = false;

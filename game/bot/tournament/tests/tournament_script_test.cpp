@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,22 +63,24 @@ protected:
     std::string out_;
 };
 
+// Three bots: the first team, red, gets the odd one (bots 1 and 3), blue bot 2. The script
+// plays one map to its end and quits on the next.
 TEST_F(TournamentScript, PlaysToTheFragLimitAndPrintsTheReport) {
-    ASSERT_EQ(Run("MAP=arena BOTS=4 FRAGLIMIT=3", "marksman.so marksman.so"), 0) << out_;
+    ASSERT_EQ(Run("MAP=arena BOTS=3 FRAGLIMIT=3", "marksman.so marksman.so"), 0) << out_;
+    EXPECT_NE(out_.find("marksman.so against marksman.so, 3 bots on arena"), std::string::npos) << out_;
     EXPECT_EQ(ReadFile(folder_ / "Trevik" / "tournament.txt"), "Trevik\nmarksman_vs_marksman\n");
-    EXPECT_NE(out_.find("Frag limit reached by "), std::string::npos) << out_;
+    EXPECT_EQ(CountLinesStarting(out_, "Frag limit reached by "), 1u) << out_;
     const fs::path reportFile = folder_ / "Trevik" / "bot_tourney_marksman_vs_marksman.txt";
     const std::string report = ReadFile(reportFile);
-    // The server plays on in fast mode until the script's quit reaches it; on a busy machine
-    // the next map can end as well and write the report again, without the restart marker.
-    // The report counts the kills printed before the last map end.
-    const size_t ends = CountLinesStarting(out_, "Frag limit reached by ");
     const std::string played = out_.substr(0, out_.rfind("\nFrag limit reached by "));
-    ASSERT_EQ(report.rfind(std::string(ends == 1 ? "restart\n\n" : "") +
-                               "team1name = red\nteam1dll = marksman.so\n",
-                           0),
-              0u)
-        << ends << " map ends\n" << report;
+    ASSERT_EQ(report.rfind("restart\n\nteam1name = red\nteam1dll = marksman.so\n", 0), 0u) << report;
+    // red's bots are 1 and 3, blue's bot 2, and there are no others
+    const std::set<std::string> redBots{"1", "3"}, blueBots{"2"};
+    const std::regex kill(R"re(<(red|blue) kill>.* \(Bot (\d+)\) killed .* \(Bot (\d+)\) with )re");
+    for (std::sregex_iterator it(played.begin(), played.end(), kill), end; it != end; ++it) {
+        EXPECT_EQ(((*it)[1] == "red" ? redBots : blueBots).count((*it)[2]), 1u) << it->str();
+        EXPECT_EQ(redBots.count((*it)[3]) + blueBots.count((*it)[3]), 1u) << it->str();
+    }
     EXPECT_NE(report.find("\nteam2name = blue\nteam2dll = marksman.so\n"), std::string::npos);
     // The report as printed, after the kill lines it counts.
     EXPECT_NE(out_.find("== " + reportFile.string() + "\n" + report), std::string::npos) << out_;
@@ -115,8 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"APath", "", "marksman.so ../marksman.so", 2, "a Mindlet is a file name"},
         RefusalCase{"AMindletThatDoesNotLoad", "MAP=arena BOTS=2", "marksman.so not_a_library.so", 1,
                     "BEHAVIOR LOADING ERROR"},
-        RefusalCase{"OneTeam", "MAP=arena BOTS=1", "marksman.so marksman.so", 1,
-                    "Couldn't find a bot on the opposing team for a tournament."}),
+        RefusalCase{"OneBot", "BOTS=1", "marksman.so marksman.so", 2, "BOTS is the number of bots, 2 to 32"},
+        RefusalCase{"MoreBotsThanPlayers", "BOTS=33", "marksman.so marksman.so", 2, "not \"33\""},
+        RefusalCase{"NotANumber", "BOTS=8x", "marksman.so marksman.so", 2, "not \"8x\""}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/server/console/line_editor.h"
 #include "platform/engine/server/server_impl.h"
 
 namespace trevik::engine {
@@ -75,9 +76,22 @@ void ServerImpl::ExecuteLine(const std::string& line) {
     argsStack.pop_back();
 }
 
+bool ServerImpl::NextScriptLine() {
+    if (!script) return false;
+    std::string line;
+    if (script->WaitLine(&line)) {
+        consoleQueue.push_back(std::move(line));
+        return true;
+    }
+    if (LineEditor::InterruptRequested()) quit = true;
+    return false;
+}
+
 void ServerImpl::ProcessConsoleQueue() {
-    // once the frame's commands are used up, the next typed line waits for the next frame
-    while (!consoleQueue.empty() && !quit && !ConsoleHeld() && commandsThisRun < kMaxCommandsPerFrame) {
+    // once the frame's commands are used up, the next typed line waits for the next frame; a
+    // script's next line is waited for here, so the frame it runs in is the one the script fixes
+    while (!quit && !ConsoleHeld() && commandsThisRun < kMaxCommandsPerFrame &&
+           (!consoleQueue.empty() || NextScriptLine())) {
         if (startingUp && startupFailed) {
             consoleQueue.clear();
             return;

@@ -74,7 +74,8 @@ struct EngineCommandInfo {
 
 // What `help` lists, in this order; the console knows exactly these words.
 const EngineCommandInfo kEngineCommands[] = {
-    {"advance", &ServerImpl::CmdAdvance, "advance SECONDS", "console input waits SECONDS more of game time"},
+    {"advance", &ServerImpl::CmdAdvance, "advance SECONDS",
+     "console input waits SECONDS more of game time; alone, until the map ends"},
     {"echo", &ServerImpl::CmdEcho, "echo TEXT", "print TEXT"},
     {"exec", &ServerImpl::CmdExec, "exec FILE", "run the lines of Trevik/FILE"},
     {"exit", &ServerImpl::CmdQuit, "exit", "the same as quit"},
@@ -262,9 +263,27 @@ void ServerImpl::CmdMaxPlayers() {
 
 void ServerImpl::CmdAdvance() {
     const CommandLine& a = Args();
+    if (a.words.size() == 1) {
+        // until the game asks for the next map (after the limit and the intermission) or
+        // another map starts; a map that cannot end would hold the input for ever
+        auto limit = [&](const char* name) {
+            const Cvar* v = FindCvar(name);
+            return v && v->number > 0.0f;
+        };
+        if (!mapActive) {
+            PrintLine("advance: no map is running; give the game seconds to wait");
+        } else if (!limit("mp_fraglimit") && !limit("mp_timelimit")) {
+            PrintLine("advance: the map has no end (mp_fraglimit and mp_timelimit are 0); give the "
+                      "game seconds to wait");
+        } else {
+            heldOnMap = mapChanges;
+        }
+        return;
+    }
     double s = 0;
-    if (a.words.size() < 2 || !ParseDouble(a.words[1], &s) || s < 0 || s > 1e7) {
-        PrintLine("usage: advance SECONDS (game seconds to wait before the next console line)");
+    if (!ParseDouble(a.words[1], &s) || s < 0 || s > 1e7) {
+        PrintLine("usage: advance [SECONDS] (game seconds to wait before the next console line; "
+                  "without them, until the map ends)");
         return;
     }
     holdUntil = globals.time + s;

@@ -42,7 +42,8 @@ bool LineEditor::Open() {
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
-    tty_ = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+    inputTerminal_ = ::isatty(STDIN_FILENO);
+    tty_ = inputTerminal_ && ::isatty(STDOUT_FILENO);
     if (tty_ && ::tcgetattr(STDIN_FILENO, &g_savedTermios) == 0) {
         g_termiosSaved = true;
         std::atexit(RestoreTerminal);
@@ -183,7 +184,12 @@ void LineEditor::Feed(const char* data, size_t size) {
 bool LineEditor::ReadLine(std::string* line) {
     while (lines_.empty() && open_ && !eof_) {
         pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) break;
+        if (::poll(&p, 1, 0) <= 0) break;
+        if (p.revents & POLLNVAL) {   // no standard input at all: nothing will come
+            eof_ = true;
+            break;
+        }
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) break;
         char buf[4096];
         ssize_t r = ::read(STDIN_FILENO, buf, sizeof buf);
         if (r <= 0) {
@@ -201,6 +207,16 @@ bool LineEditor::ReadLine(std::string* line) {
     if (lines_.empty()) return false;
     *line = lines_.front();
     lines_.erase(lines_.begin());
+    return true;
+}
+
+bool LineEditor::WaitLine(std::string* line) {
+    while (!ReadLine(line)) {
+        if (!open_ || eof_ || InterruptRequested()) return false;
+        // a signal between the test and the poll is seen at the poll's end
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        ::poll(&p, 1, 200);
+    }
     return true;
 }
 

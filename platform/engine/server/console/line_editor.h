@@ -1,6 +1,5 @@
-// Console input from standard input without blocking the frame loop. A terminal gets line
-// editing (left/right, backspace, delete, home/end) and history (up/down); a pipe or file gives
-// plain lines.
+// Console input from standard input. A terminal gets line editing (left/right, backspace,
+// delete, home/end) and history (up/down); a pipe or file gives plain lines.
 #pragma once
 
 #include <string>
@@ -20,6 +19,11 @@ public:
     void Close();
     // The next complete line, when one has arrived. Never blocks.
     bool ReadLine(std::string* line);
+    // The next line, waiting for it as long as it takes; false once the input has ended or on
+    // SIGINT / SIGTERM.
+    bool WaitLine(std::string* line);
+    // Standard input is a terminal (whatever standard output is).
+    bool InputIsTerminal() const { return inputTerminal_; }
 
     // Around output, so that printed text does not mix with the line being typed.
     void HideInput();
@@ -39,6 +43,7 @@ private:
 
     bool open_ = false;
     bool tty_ = false;
+    bool inputTerminal_ = false;
     bool eof_ = false;
     bool discarding_ = false;   // a pipe line far too long: skip to its end
     std::string pending_;       // pipe bytes not yet a line

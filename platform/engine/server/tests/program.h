@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ public:
         EXPECT_EQ(::pipe(out), 0);
         pid_ = ::fork();
         if (pid_ == 0) {
+            ::signal(SIGPIPE, SIG_DFL);   // as a shell starts it, whatever the test ignores
             if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(126);
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
@@ -57,10 +59,14 @@ public:
         }
         if (stdout_ >= 0) ::close(stdout_);
     }
+    // A program that has ended takes no more input: the test goes on to read what it said.
     void Send(const std::string& text) {
+        ::signal(SIGPIPE, SIG_IGN);   // else the write would end the test program
         ssize_t r = ::write(stdin_, text.data(), text.size());
+        if (r < 0 && errno == EPIPE) return;
         EXPECT_EQ(r, static_cast<ssize_t>(text.size()));
     }
+    void Signal(int signal) { ::kill(pid_, signal); }
     void CloseInput() {
         if (stdin_ >= 0) ::close(stdin_);
         stdin_ = -1;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_support.h"
 #include "platform/engine/server/tests/program.h"
 #include "platform/engine/server/tests/test_support.h"
 #include "platform/os/tcp.h"
@@ -40,6 +41,19 @@ RunResult RunProgram(const std::vector<std::string>& args, const std::string& sc
     int status = p.Wait();
     return {status, p.Output()};
 }
+
+// A game folder for the shipped game library with the shipped arena, this map cycle and one
+// bot name; the server runs in it (the game reads the cycle from its working folder).
+void WriteArenaCycle(const TempGame& dir, const std::string& cycle) {
+    std::ifstream arena(ShippedGameDir() + "/Trevik/maps/arena.map", std::ios::binary);
+    const std::string arenaText((std::istreambuf_iterator<char>(arena)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(arenaText.empty());
+    dir.Write("maps/arena.map", arenaText);
+    dir.Write("mapcycle.txt", cycle);
+    dir.Write("bot_names.txt", "Ivo\n");
+}
+
+std::string ShippedLibrary() { return ShippedGameDir() + "/Trevik/dlls/Trevik.so"; }
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -150,7 +164,7 @@ TEST_F(ProgramTest, ScriptedConsoleSession) {
 // Files that exec themselves end at the nesting limit with one message, and typed lines keep
 // their turn whatever the buffer holds: start-up reaches +map and `quit` ends the program.
 TEST_F(ProgramTest, ExecsThatExecThemselvesEndAndTypedLinesKeepTheirTurn) {
-    const std::string shippedGame = ShippedGameDir() + "/Trevik/dlls/Trevik.so";
+    const std::string shippedGame = ShippedLibrary();
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;
@@ -199,18 +213,12 @@ TEST_F(ProgramTest, AMapOfTheCycleThatDoesNotLoadRestartsTheCurrentMap) {
         {"nowhere", "map: no map named \"nowhere\""},
         {"broken", "broken.map:3: bad number"},
     };
-    std::ifstream arena(ShippedGameDir() + "/Trevik/maps/arena.map", std::ios::binary);
-    const std::string arenaText((std::istreambuf_iterator<char>(arena)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(arenaText.empty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.next);
-        TempGame dir;   // the game reads the cycle from its working folder
-        dir.Write("maps/arena.map", arenaText);
+        TempGame dir;
+        WriteArenaCycle(dir, std::string("arena\n") + c.next + "\n");
         dir.Write("maps/broken.map", "{\n\"classname\" \"worldspawn\"\n\"box\" \"0 0 0 1 1 nope\"\n}\n");
-        dir.Write("mapcycle.txt", std::string("arena\n") + c.next + "\n");
-        dir.Write("bot_names.txt", "Ivo\n");
-        Program p({"--fast", "--no-listen", "--library", ShippedGameDir() + "/Trevik/dlls/Trevik.so",
-                   "+mp_timelimit", "0.05", "+map", "arena"},
+        Program p({"--fast", "--no-listen", "--library", ShippedLibrary(), "+mp_timelimit", "0.05", "+map", "arena"},
                   ServerPath(), dir.Path());
         p.Send("bot add 1\nadvance 20\nstatus\nquit\n");
         EXPECT_EQ(p.Wait(), 0) << p.Output();
@@ -227,13 +235,85 @@ TEST_F(ProgramTest, AMapOfTheCycleThatDoesNotLoadRestartsTheCurrentMap) {
     }
 }
 
-TEST_F(ProgramTest, DurationEndsTheRunAndTheClockGoesOnAcrossMaps) {
-    RunResult r = RunProgram(Args({"--duration", "3", "+map", "room"}), "advance 1\nstatus\nmap room\nstatus\n");
-    EXPECT_EQ(r.status, 0) << r.output;
-    size_t first = r.output.find("time: ");
-    size_t second = r.output.find("time: ", first + 1);
-    ASSERT_NE(second, std::string::npos) << r.output;
-    EXPECT_GE(std::stod(r.output.substr(second + 6)), std::stod(r.output.substr(first + 6)));
+// A fast run waits for its script's lines: each runs at the frame the script fixes however late
+// its bytes come, and once the input has ended the frames run on to --duration.
+TEST_F(ProgramTest, AFastRunPlaysItsScriptAtTheFramesItFixes) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::vector<std::string> pieces;   // sent one after another, a pause before each
+        std::vector<std::string> times;    // of the status lines, in order
+    } cases[] = {
+        {"pauses before and between the lines", {},
+         {"status\n", "status\nadvance 0.5\n", "status\n", "status\nquit\n"},
+         {"1.033", "1.033", "1.533", "1.533"}},
+        {"the input ends: --duration ends the run and the clock goes on across maps", {"--duration", "3"},
+         {"advance 1\nstatus\n", "map room\nstatus\n"}, {"2.033", "2.033"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"+map", "room"});
+        Program p(Args(args));
+        for (const std::string& piece : c.pieces) {
+            ::usleep(50000);
+            p.Send(piece);
+        }
+        EXPECT_EQ(p.Wait(), 0) << p.Output();
+        std::vector<std::string> times;
+        for (size_t at = p.Output().find("time: "); at != std::string::npos; at = p.Output().find("time: ", at + 1))
+            times.push_back(p.Output().substr(at + 6, p.Output().find('\n', at) - at - 6));
+        EXPECT_EQ(times, c.times) << p.Output();
+    }
+
+    // waiting for its next line as long as it takes, it still ends on SIGTERM
+    Program waiting(Args({"+map", "room"}));
+    waiting.Send("status\n");
+    ASSERT_TRUE(waiting.WaitFor("time: 1.033")) << waiting.Output();
+    waiting.Signal(SIGTERM);
+    EXPECT_EQ(waiting.Wait(), 0) << waiting.Output();
+
+    // with no standard input at all nothing will come: the frames run on to --duration
+    std::string command = "'" + ServerPath() + "'";
+    for (const std::string& a : Args({"--duration", "1", "+map", "room"})) command += " '" + a + "'";
+    int status = -1;
+    std::string out = test_support::CommandOutput(command + " <&- 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("deactivate"), std::string::npos) << out;
+}
+
+// `advance` alone holds console input until the map ends: the game asks for the next map after
+// the limit and the intermission, and the next line runs on that map. A map that cannot end
+// does not hold it.
+TEST_F(ProgramTest, AdvanceAloneWaitsForTheMapsEnd) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> settings;
+        std::vector<std::string> inOrder;   // in the output, one after another
+        size_t limitsReached;
+    } cases[] = {
+        {"a time limit", {"+mp_timelimit", "0.05", "+map", "arena"},
+         {"Time limit reached", "Next map: arena", "\nMap arena", "map: arena\ntime: 9.", "players: 1 active"}, 1},
+        {"no limit", {"+map", "arena"},
+         {"advance: the map has no end (mp_fraglimit and mp_timelimit are 0)", "map: arena\ntime: 1.033"}, 0},
+        {"no map", {}, {"advance: no map is running", "map: (none)\ntime: 1.033"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempGame dir;
+        WriteArenaCycle(dir, "arena\n");
+        std::vector<std::string> args = {"--fast", "--no-listen", "--library", ShippedLibrary()};
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        Program p(args, ServerPath(), dir.Path());
+        p.Send(std::string(c.settings.empty() ? "" : "bot add 1\n") + "advance\nstatus\nquit\n");
+        EXPECT_EQ(p.Wait(), 0) << p.Output();
+        size_t at = 0;
+        for (const std::string& text : c.inOrder) {
+            at = p.Output().find(text, at);
+            ASSERT_NE(at, std::string::npos) << text << "\n" << p.Output();
+        }
+        EXPECT_EQ(p.Occurrences("limit reached"), c.limitsReached) << p.Output();
+    }
 }
 
 // Reads lines from a socket until one starts with `prefix`.
@@ -367,6 +447,7 @@ bool ReadCounting(Program& program, int fd, const std::string& text, size_t time
 // that leaves its output unread for seconds is dropped.
 TEST_F(ProgramTest, AFloodOfCommandsDropsNoReaderOnlyAPeerThatDoesNotRead) {
     Program p({"--fast", "--port", "0", "--game", ShippedGameDir(), "+map", "arena"});
+    p.CloseInput();   // a fast server waits for its script's next line: with none, it plays on
     ASSERT_TRUE(p.WaitFor("Listening for clients on 127.0.0.1:")) << p.Output();
     ASSERT_TRUE(p.WaitFor("\n", 5000));
     uint16_t port = static_cast<uint16_t>(std::stoi(p.Output().substr(p.Output().find("127.0.0.1:") + 10)));
@@ -405,7 +486,7 @@ TEST_F(ProgramTest, AFloodOfCommandsDropsNoReaderOnlyAPeerThatDoesNotRead) {
     EXPECT_TRUE(ReadCounting(p, ada, "string About Trevik", 1, &about, &tail));
     os::tcp::Close(bob);
     os::tcp::Close(ada);
-    p.Send("quit\n");
+    p.Signal(SIGTERM);
     EXPECT_EQ(p.Wait(), 0);
 }
 
