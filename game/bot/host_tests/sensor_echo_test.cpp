@@ -51,6 +51,8 @@ EngineApi EmptyWorld() {
     };
     api.RandomFloat = [](float low, float) { return low; };
     api.CreateNamedEntity = [](const char*) -> Edict* { return nullptr; };
+    api.FreeEntityCount = [] { return 0; };
+    api.ServerPrint = [](const char*) {};
     return api;
 }
 
