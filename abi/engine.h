@@ -10,7 +10,7 @@
 
 #include "abi/vec3.h"
 
-inline constexpr int kTrevikEngineApiVersion = 1;
+inline constexpr int kTrevikEngineApiVersion = 2;
 
 // ---- constants ---------------------------------------------------------------------------
 
@@ -266,6 +266,8 @@ struct EngineApi {
     int (*IndexOfEntity)(const Edict* e);
     int (*OffsetOfEntity)(const Edict* e);   // 0 for the world
     int (*EntityCount)();                     // size of the edict array
+    int (*FreeEntityCount)();                 // free slots CreateEntity gives from (client
+                                              // slots not among them)
 
     // world queries
     int (*PointContents)(const Vec3* point);

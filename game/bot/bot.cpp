@@ -125,7 +125,9 @@ int CreateBot() {
     g_engine->SetClientKeyValue(bot->m_iPlayerNum, infoBuffer, "topcolor", colour);
     g_engine->SetClientKeyValue(bot->m_iPlayerNum, infoBuffer, "name", name);
 
-    VoskStatHost()->UpdatePlayerName(bot->m_iPlayerNum, name);
+    // The engine cleans the name and makes it unique; modules hear the one the bot plays under.
+    const char* played = bot->pev->netName && *bot->pev->netName ? bot->pev->netName : name;
+    VoskStatHost()->UpdatePlayerName(bot->m_iPlayerNum, played);
 
     bot->m_bIsBot = 1;
     bot->m_bPaused = 0;

@@ -46,7 +46,7 @@ public:
 
 inline constexpr int kMaxWaypoints = 100;
 inline constexpr int kMaxInfopoints = 100;
-// The marker of a point whose beam went with the map and has not been made again yet.
+// The marker of a point without a beam: it went with the map, or no entity was to spare.
 inline constexpr int kNoMarker = -1;
 
 struct Waypoint {

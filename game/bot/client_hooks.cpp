@@ -1,5 +1,6 @@
 // The framework's client commands ("addbot", "observer", "bot", "menuselect") and its steps
-// of a client's disconnect, the client precache, the player pre-think and the map's end.
+// of a client's disconnect, the client precache, the player pre-think and the map's end and
+// start.
 #include <cstdio>
 #include <cstring>
 
@@ -63,4 +64,8 @@ void FrameworkServerDeactivate() {
     for (int i = 1; i <= MaxClients(); ++i)
         if (CBot* bot = BotByNumber(i)) bot->OnMapEnd();
     ForgetPointMarkers();
+}
+
+void FrameworkServerActivate() {
+    RestoreAllPointMarkers();
 }

@@ -29,6 +29,10 @@ int FreePlayerSlots() {
     return free;
 }
 
+bool MayTakeBeamEntity() {
+    return g_engine->FreeEntityCount() > kBeamEntityReservePerPlayer * MaxClients();
+}
+
 double GameTime() {
     return g_globals ? g_globals->time : 0.0;
 }

@@ -13,6 +13,15 @@ CBasePlayer* PlayerByNumber(int number);
 CBot* BotByNumber(int number);
 // Player numbers that no client holds: room for that many more bots.
 int FreePlayerSlots();
+
+// Beams only show where things are: they leave free the entities a full server needs to play,
+// this many per player slot (1 024 with 32 slots): a player's whole armoury of 14 weapons, the
+// box its last death left behind holding as many (15 with the box), and 3 projectiles in
+// flight. Players themselves have slots of their own.
+inline constexpr int kBeamEntityReservePerPlayer = 32;
+// Whether a beam may take an entity now: it leaves at least the reserve free.
+bool MayTakeBeamEntity();
+
 // The current game time in seconds.
 double GameTime();
 

@@ -27,6 +27,13 @@ int Whole(float value) {
     return static_cast<int>(value);
 }
 
+// A pitch cut toward zero to whole degrees. The cut of (-1, 0) keeps its sign as -0.0, which
+// prints as "-0.000000": it answers a plain 0.0.
+float WholeDegrees(float value) {
+    const float cut = std::trunc(value);
+    return cut == 0.0f ? 0.0f : cut;
+}
+
 const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
 
 __attribute__((format(printf, 2, 3))) void Echo(const CBot* bot, const char* format, ...) {
@@ -122,7 +129,7 @@ SENSOR_EXPORT(float, BOTEXP_YawToItem, (int item_type, int index), 0.0f, bot->Ya
 SENSOR_EXPORT(int, BOTEXP_DistanceToItem, (int item_type, int index), 0,
               bot->DistanceToItem(item_type, index), "distance-to-item %d", result)
 SENSOR_EXPORT(float, BOTEXP_PitchToItem, (int item_type, int index), 0.0f,
-              std::trunc(bot->PitchToItem(item_type, index)), "pitch-to-item %d", Whole(result))
+              WholeDegrees(bot->PitchToItem(item_type, index)), "pitch-to-item %d", Whole(result))
 SENSOR_EXPORT(unsigned char, BOTEXP_CanGetItem, (int item_type, int index), 0,
               bot->CanGetItem(item_type, index), "can-get-item %s", TrueFalse(result))
 SENSOR_EXPORT(int, BOTEXP_GetVisionDistanceWithPitch, (float yaw_offset, float pitch, int range), 0,
@@ -136,10 +143,10 @@ SENSOR_EXPORT(int, BOTEXP_GetCurrentWeapon, (void), 0, bot->GetCurrentWeapon(), 
 SENSOR_EXPORT(unsigned char, BOTEXP_IsFriend, (int player), 0, bot->IsFriend(player), "is_friend %s",
               TrueFalse(result))
 SENSOR_EXPORT(float, BOTEXP_PitchToInfopoint, (int type, int infopoint), -1.0f,
-              std::trunc(bot->PitchToInfopoint(type, infopoint)), "pitch-to-infopoint %d",
+              WholeDegrees(bot->PitchToInfopoint(type, infopoint)), "pitch-to-infopoint %d",
               Whole(result))
 SENSOR_EXPORT(float, BOTEXP_PitchToWaypoint, (int waypoint), 0.0f,
-              std::trunc(bot->PitchToWaypoint(waypoint)), "pitch-to-waypoint %d", Whole(result))
+              WholeDegrees(bot->PitchToWaypoint(waypoint)), "pitch-to-waypoint %d", Whole(result))
 SENSOR_EXPORT(int, BOTEXP_PrimaryAmmoInStock, (int weapon), 0, bot->PrimaryAmmoInStock(weapon),
               "ammo-in-stock-%d %d", weapon, result)
 SENSOR_EXPORT(int, BOTEXP_SecondaryAmmoInStock, (int weapon), 0, bot->SecondaryAmmoInStock(weapon),

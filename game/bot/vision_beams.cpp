@@ -11,8 +11,9 @@ void CBot::UpdateDebugBeams() {
 }
 
 CBeam* CBot::CreateVisionBeam(int red, int green, int blue) {
-    CBeam* beam = CBeam::BeamCreate("sprites/laserbeam.spr", 7);
-    if (!beam) return nullptr;   // no entity slot free: asked for again next cycle
+    // No entity to spare, or none free: asked for again next cycle.
+    CBeam* beam = MayTakeBeamEntity() ? CBeam::BeamCreate("sprites/laserbeam.spr", 7) : nullptr;
+    if (!beam) return nullptr;
     beam->pev->renderColor = Vec3(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue));
     beam->pev->renderAmount = 255.0f;
     beam->PointEntInit(pev->origin, entindex());

@@ -26,6 +26,7 @@ TREVIK_WEAK void FrameworkClientPrecache() {}
 TREVIK_WEAK void FrameworkPlayerPreThink(CBasePlayer*) {}
 TREVIK_WEAK void FrameworkPlayerDestroyed(CBasePlayer*) {}
 TREVIK_WEAK void FrameworkServerDeactivate() {}
+TREVIK_WEAK void FrameworkServerActivate() {}
 TREVIK_WEAK void FrameworkMapEnded() {}
 
 TREVIK_WEAK void CDeathmatchRules::OnPlayerKilled(CBasePlayer* victim, EntVars* killer,

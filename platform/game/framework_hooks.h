@@ -48,6 +48,10 @@ void FrameworkPlayerDestroyed(CBasePlayer* player);
 // lists that point at them).
 void FrameworkServerDeactivate();
 
+// ServerActivate: after the map's entities have spawned and the game rules are in place,
+// before the clients are put in the server. (The framework makes the points' beams again.)
+void FrameworkServerActivate();
+
 // CDeathmatchRules::GoToIntermission: once when a map ends by its frag or time limit, after
 // the game is marked over. (The framework writes a running tournament's reports.)
 void FrameworkMapEnded();

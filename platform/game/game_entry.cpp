@@ -166,6 +166,7 @@ void ServerActivate(Edict*, int, int) {
     if (!g_pGameRules) InstallGameRules();
     // The clients stay from the last map; their scores do not.
     g_pGameRules->ResetScores();
+    FrameworkServerActivate();
 }
 
 void ServerDeactivate() {

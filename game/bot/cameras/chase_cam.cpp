@@ -51,8 +51,11 @@ Vec3 CChaseCam::PlaceAt(const Vec3& orbit) {
     return eye;
 }
 
+// The client copy of a dead player's health is not refreshed: it would show the last living
+// health while the target lies dead.
 void CChaseCam::ShowTargetLine() {
-    ShowHudText(m_pViewer, FormatStatic("%s [Health %d]\n", m_pTarget->pev->netName, m_pTarget->m_iClientHealth));
+    const int health = m_pTarget->IsAlive() ? m_pTarget->m_iClientHealth : 0;
+    ShowHudText(m_pViewer, FormatStatic("%s [Health %d]\n", m_pTarget->pev->netName, health));
 }
 
 void CChaseCam::OnSpawn() {

@@ -51,6 +51,8 @@ EngineApi EmptyWorld() {
     };
     api.RandomFloat = [](float low, float) { return low; };
     api.CreateNamedEntity = [](const char*) -> Edict* { return nullptr; };
+    api.FreeEntityCount = [] { return 0; };
+    api.ServerPrint = [](const char*) {};
     return api;
 }
 
@@ -239,6 +241,41 @@ TEST_F(SensorEcho, AnswersStayUnroundedWhileTheEchoShowsWholeDegrees) {
     EXPECT_FLOAT_EQ(BOTEXP_GetPitch(), -0.5f);
     bot_->m_bUsesNewTurningValues = 1;
     EXPECT_FLOAT_EQ(BOTEXP_GetPitch(), 0.5f);
+}
+
+// The pitch exports cut to whole degrees toward zero: a pitch in (-1, 0) answers a plain 0.0,
+// not -0.0, so a signal line printed from it reads "0.000000". The target lies level ahead,
+// so the pitch difference is the view's own.
+TEST_F(SensorEcho, PitchesCutToWholeDegreesAnswerAPlainZero) {
+    bot_->AddWaypoint(Vec3(100, 0, 0), 0);
+    Infopoint ip;
+    ip.vecOrigin = Vec3(100, 0, 0);
+    ip.iType = 1;
+    ip.iDuration = 60;
+    bot_->AddInfopoint(ip);
+    CItemList& boxes = bot_->m_rgItemLists[ITEMTYPE_WEAPONBOX];   // measured to the stored place
+    boxes.m_rgvecPositions[0] = Vec3(100, 0, 0);
+    boxes.m_cItems = 1;
+    const struct {
+        const char* what;
+        float (*call)();
+    } exports[] = {
+        {"waypoint", [] { return BOTEXP_PitchToWaypoint(0); }},
+        {"infopoint", [] { return BOTEXP_PitchToInfopoint(1, 0); }},
+        {"item", [] { return BOTEXP_PitchToItem(ITEMTYPE_WEAPONBOX, 0); }},
+    };
+    const struct {
+        float viewPitch;
+        const char* printed;
+    } pitches[] = {{-0.5f, "0.000000"}, {-0.999f, "0.000000"}, {0.7f, "0.000000"}, {-12.7f, "-12.000000"},
+                   {12.7f, "12.000000"}};
+    for (const auto& e : exports) {
+        for (const auto& p : pitches) {
+            SCOPED_TRACE(std::string(e.what) + " " + std::to_string(p.viewPitch));
+            vars_.viewAngles.x = p.viewPitch;
+            EXPECT_EQ(Text(e.call()), p.printed);
+        }
+    }
 }
 
 TEST_F(SensorEcho, OnlyBothFlagsTogetherEcho) {

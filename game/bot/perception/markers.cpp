@@ -4,6 +4,7 @@
 #include "game/bot/bot.h"
 #include "game/bot/players.h"
 #include "platform/game/beam.h"
+#include "platform/game/util.h"
 
 PointMarker g_WaypointMarkers[kMaxPointMarkers];
 int16_t g_nWaypointMarkers = 0;
@@ -39,9 +40,19 @@ int FreeEntry(const MarkerTable& table) {
     return -1;
 }
 
+// Said once per map: points kept without beams would otherwise go unnoticed.
+bool g_bToldPointsWithoutBeams = false;
+
+void TellPointsWithoutBeams() {
+    if (g_bToldPointsWithoutBeams) return;
+    g_bToldPointsWithoutBeams = true;
+    ServerPrintf("Too few free entities: some waypoints and infopoints are kept without beams on this map.\n");
+}
+
 }  // namespace
 
 CBeam* DrawBeam(const Vec3& start, const Vec3& end, int width, int red, int green, int blue) {
+    if (!MayTakeBeamEntity()) return nullptr;
     CBeam* beam = CBeam::BeamCreate("sprites/laserbeam.spr", width);
     if (!beam) return nullptr;
     beam->pev->renderColor = Vec3(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue));
@@ -60,9 +71,12 @@ int AcquireMarker(PointKind kind, const Vec3& p) {
         }
     }
     const int entry = FreeEntry(table);
-    if (entry < 0) return kNoMarker;
-    CBeam* beam = DrawBeam(p, p + Vec3(0.0f, 0.0f, kBeamHeight), kBeamWidth, table.red, table.green, table.blue);
-    if (!beam) return kNoMarker;
+    CBeam* beam = entry < 0 ? nullptr
+                            : DrawBeam(p, p + Vec3(0.0f, 0.0f, kBeamHeight), kBeamWidth, table.red, table.green, table.blue);
+    if (!beam) {
+        TellPointsWithoutBeams();
+        return kNoMarker;
+    }
     if (entry == *table.used) ++*table.used;
     table.entries[entry] = {beam, 1};
     return entry;
@@ -97,4 +111,10 @@ void ForgetPointMarkers() {
         for (Waypoint& w : bot->m_rgWaypoints) w.iMarker = kNoMarker;
         for (Infopoint& ip : bot->m_rgInfopoints) ip.iMarker = kNoMarker;
     }
+    g_bToldPointsWithoutBeams = false;
+}
+
+void RestoreAllPointMarkers() {
+    for (int i = 1; i <= MaxClients(); ++i)
+        if (CBot* bot = BotByNumber(i)) bot->RestorePointMarkers();
 }

@@ -23,12 +23,13 @@ extern int16_t g_nInfopointMarkers;
 
 enum class PointKind { kWaypoint, kInfopoint };
 
-// A beam from start to end with the laser sprite; null when no entity could be made.
+// A beam from start to end with the laser sprite; null when no entity may be taken for it.
 CBeam* DrawBeam(const Vec3& start, const Vec3& end, int width, int red, int green, int blue);
 
 // The marker for a new point at p: the one whose beam starts there (one more user), else a
 // new beam in the next unused entry or, with every entry used, in a retired one. kNoMarker
-// when there is no entry or the beam cannot be made: the point is not added then.
+// when there is no entry or no beam may be made: the point is kept without one (the console
+// is told once per map) and gets one at the next map's start if it can.
 int AcquireMarker(PointKind kind, const Vec3& p);
 // One user less; at none the marker is retired and its beam removed. Answers whether it was
 // retired now.
@@ -38,5 +39,7 @@ bool ReleaseMarker(PointKind kind, int marker);
 CBeam* MarkerBeam(PointKind kind, int marker, const Vec3& p);
 
 // The map's entities are about to go, beams with them: every table entry and every bot's
-// point forgets its marker (the bots make them again on the next map).
+// point forgets its marker.
 void ForgetPointMarkers();
+// The next map's entities are in place: every bot's live points get markers again.
+void RestoreAllPointMarkers();

@@ -20,10 +20,13 @@ int FreeSlot(const Point (&points)[N], int count) {
     return count < static_cast<int>(N) ? count : -1;
 }
 
-// The beam a point's queries measure to; null when its marker is retired.
+// Where a point's queries measure to: its own position while it lives, beam or none; once
+// deleted, the foot of its beam while another point still keeps that standing; else nowhere.
 template <class Point>
-CBeam* BeamOf(PointKind kind, const Point& point) {
-    return MarkerBeam(kind, point.iMarker, point.vecOrigin);
+const Vec3* MeasuredPosition(PointKind kind, const Point& point) {
+    if (!point.bDeleted) return &point.vecOrigin;
+    const CBeam* beam = MarkerBeam(kind, point.iMarker, point.vecOrigin);
+    return beam ? &beam->pev->origin : nullptr;
 }
 
 // An expiry time, in 64 bits so that no creation time and duration can overflow it.
@@ -35,16 +38,15 @@ int64_t ExpiryOf(const Infopoint& ip) {
 
 // ---- adding and deleting
 
-// A full set, or no marker for it, drops the point and changes nothing.
+// A full set drops the point and changes nothing; a point that gets no beam is kept all the
+// same, without a marker.
 void CBot::AddWaypoint(const Vec3& position, int value) {
     const int slot = FreeSlot(m_rgWaypoints, m_iWaypointCount);
     if (slot < 0) return;
-    const int marker = AcquireMarker(PointKind::kWaypoint, position);
-    if (marker == kNoMarker) return;
     Waypoint& w = m_rgWaypoints[slot];
     w.vecOrigin = position;
     w.iValue = value;
-    w.iMarker = marker;
+    w.iMarker = AcquireMarker(PointKind::kWaypoint, position);
     w.bDeleted = 0;
     if (slot == m_iWaypointCount) ++m_iWaypointCount;
 }
@@ -52,14 +54,12 @@ void CBot::AddWaypoint(const Vec3& position, int value) {
 void CBot::AddInfopoint(const Infopoint& infopoint) {
     const int slot = FreeSlot(m_rgInfopoints, m_iInfopointCount);
     if (slot < 0) return;
-    const int marker = AcquireMarker(PointKind::kInfopoint, infopoint.vecOrigin);
-    if (marker == kNoMarker) return;
     Infopoint& ip = m_rgInfopoints[slot];
     ip.vecOrigin = infopoint.vecOrigin;
     ip.iType = infopoint.iType;
     ip.iCreated = infopoint.iCreated;
     ip.iDuration = infopoint.iDuration;
-    ip.iMarker = marker;
+    ip.iMarker = AcquireMarker(PointKind::kInfopoint, infopoint.vecOrigin);
     ip.iOwner = m_iPlayerNum;
     ip.bDeleted = 0;
     if (slot == m_iInfopointCount) ++m_iInfopointCount;
@@ -78,14 +78,15 @@ void CBot::DeleteWaypoint(const Waypoint& waypoint) {
 }
 
 // Every live infopoint of this bot at exactly that position, whatever its type, each giving
-// back one use of the marker; once the marker is retired no live point can be left there.
+// back one use of the marker. The retired marker ends nothing: a point kept without a beam
+// may still be live there.
 void CBot::DeleteInfopoint(const Infopoint& infopoint) {
     const Vec3 position = infopoint.vecOrigin;
     for (int i = 0; i < m_iInfopointCount; ++i) {
         Infopoint& ip = m_rgInfopoints[i];
         if (ip.bDeleted || ip.vecOrigin != position) continue;
         ip.bDeleted = 1;
-        if (ReleaseMarker(PointKind::kInfopoint, ip.iMarker)) return;
+        ReleaseMarker(PointKind::kInfopoint, ip.iMarker);
     }
 }
 
@@ -106,7 +107,6 @@ void CBot::AddInfopointHere(int type, int duration) {
 // ---- upkeep, once per think cycle
 
 void CBot::ExpireInfopoints() {
-    RestorePointMarkers();
     const int64_t now = WholeSeconds(GameTime());
     for (int i = 0; i < m_iInfopointCount; ++i) {
         const Infopoint& ip = m_rgInfopoints[i];
@@ -114,8 +114,10 @@ void CBot::ExpireInfopoints() {
     }
 }
 
-// After a map change the live points stand where they stood, with new beams; a point whose
-// beam cannot be made yet is tried again in the next cycle.
+// ---- map starts and leaving bots
+
+// At a map's start the live points stand where they stood, with new beams where entities
+// allow; a point without one waits for the next map's start, not asking again every think.
 void CBot::RestorePointMarkers() {
     for (int i = 0; i < m_iWaypointCount; ++i) {
         Waypoint& w = m_rgWaypoints[i];
@@ -143,28 +145,30 @@ void CBot::ReleasePointMarkers() {
     }
 }
 
-// ---- queries: to the start of the point's beam, which is the point's position
+// ---- queries: to the point's position, where its beam starts when it has one
 
 float CBot::YawToWaypoint(int index) {
     if (index < 0 || index >= m_iWaypointCount) return 0.0f;
-    return YawToEntity(BeamOf(PointKind::kWaypoint, m_rgWaypoints[index]));
+    const Vec3* at = MeasuredPosition(PointKind::kWaypoint, m_rgWaypoints[index]);
+    return at ? YawToPoint(*at) : 0.0f;
 }
 
 int CBot::DistanceToWaypoint(int index) {
     if (index < 0 || index >= m_iWaypointCount) return 0;
-    return DistanceToEntity(BeamOf(PointKind::kWaypoint, m_rgWaypoints[index]));
+    const Vec3* at = MeasuredPosition(PointKind::kWaypoint, m_rgWaypoints[index]);
+    return at ? DistanceToPoint(*at) : 0;
 }
 
 float CBot::PitchToWaypoint(int index) {
     if (index < 0 || index >= m_iWaypointCount || m_rgWaypoints[index].bDeleted) return 0.0f;
-    return PitchToEntity(BeamOf(PointKind::kWaypoint, m_rgWaypoints[index]));
+    return PitchToPoint(m_rgWaypoints[index].vecOrigin);
 }
 
 int CBot::NearestWaypoint() {
     int best = -1, bestDistance = 0;
     for (int i = 0; i < m_iWaypointCount; ++i) {
         const Waypoint& w = m_rgWaypoints[i];
-        if (w.bDeleted || !BeamOf(PointKind::kWaypoint, w)) continue;
+        if (w.bDeleted) continue;
         const int d = DistanceToWaypoint(i);
         if (best < 0 || d < bestDistance) {
             best = i;
@@ -177,14 +181,14 @@ int CBot::NearestWaypoint() {
 // The type is not examined.
 float CBot::YawToInfopoint(int index, int) {
     if (index < 0 || index >= m_iInfopointCount) return 0.0f;
-    CBeam* beam = BeamOf(PointKind::kInfopoint, m_rgInfopoints[index]);
-    return beam ? YawToEntity(beam) : -1.0f;
+    const Vec3* at = MeasuredPosition(PointKind::kInfopoint, m_rgInfopoints[index]);
+    return at ? YawToPoint(*at) : -1.0f;
 }
 
 int CBot::DistanceToInfopoint(int index, int type) {
     if (index < 0 || index >= m_iInfopointCount || m_rgInfopoints[index].iType != type) return -1;
-    CBeam* beam = BeamOf(PointKind::kInfopoint, m_rgInfopoints[index]);
-    return beam ? DistanceToEntity(beam) : -1;
+    const Vec3* at = MeasuredPosition(PointKind::kInfopoint, m_rgInfopoints[index]);
+    return at ? DistanceToPoint(*at) : -1;
 }
 
 // The type comes first here, unlike the yaw and distance.
@@ -192,15 +196,14 @@ float CBot::PitchToInfopoint(int type, int index) {
     if (index < 0 || index >= m_iInfopointCount) return -1.0f;
     const Infopoint& ip = m_rgInfopoints[index];
     if (ip.bDeleted || ip.iType != type) return -1.0f;
-    CBeam* beam = BeamOf(PointKind::kInfopoint, ip);
-    return beam ? PitchToEntity(beam) : -1.0f;
+    return PitchToPoint(ip.vecOrigin);
 }
 
 int CBot::NearestInfopoint(int type) {
     int best = -1, bestDistance = 0;
     for (int i = 0; i < m_iInfopointCount; ++i) {
         const Infopoint& ip = m_rgInfopoints[i];
-        if (ip.bDeleted || ip.iType != type || !BeamOf(PointKind::kInfopoint, ip)) continue;
+        if (ip.bDeleted || ip.iType != type) continue;
         const int d = DistanceToInfopoint(i, type);
         if (best < 0 || d < bestDistance) {
             best = i;

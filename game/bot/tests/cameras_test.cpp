@@ -176,14 +176,18 @@ TEST_F(Cameras, TheChaseCamFollowsThroughDeathAndEndsWhenTheTargetLeaves) {
     LocalClient* ada = Join("Ada");
     AddBots(1);
     ada->Command("bot chasecam 2");
-    Frames(2);
     Edict* world = Entity(0);
+    Bot(2)->TakeDamage(&world->v, &world->v, 96, 0);
+    Frames(2);
+    EXPECT_EQ(LastHud(ada), Name(2) + " [Health 4]\n");
+    // Dead, the line shows no health left, whatever the client copy last held.
     Bot(2)->TakeDamage(&world->v, &world->v, 500, 0);
     Frames(2);
     EXPECT_NE(Bot(2)->pev->deadState, kDeadNo);
     ada->ClearReceived();
     Frames(2);
-    EXPECT_EQ(LastHud(ada).rfind(Name(2) + " [Health ", 0), 0u);
+    EXPECT_EQ(LastHud(ada), Name(2) + " [Health 0]\n");
+    EXPECT_EQ(Bot(2)->m_iClientHealth, 4) << "the sensor's copy stays as it was";
     server_->Advance(8.0);   // the bot respawns
     ASSERT_EQ(Bot(2)->pev->deadState, kDeadNo);
     EXPECT_EQ(LastHud(ada), Name(2) + " [Health 100]\n");

@@ -84,6 +84,23 @@ TEST_F(Menus, PagesGoOutInPiecesOf127WithTheirKeys) {
     EXPECT_EQ(main.pieces, (std::vector<size_t>{127, 53}));
     EXPECT_EQ(main.mask, 255);
 
+    // A selection without a number selects nothing; taken as the first entry it would add a
+    // bot at once, none being pending. The menu stays open.
+    auto bots = [&] {
+        std::vector<int> numbers;
+        for (int i = 1; i <= server_->MaxPlayers(); ++i)
+            if (Player(i) && Player(i)->m_bIsBot) numbers.push_back(i);
+        return numbers;
+    };
+    ASSERT_EQ(g_iPendingBots, 0);
+    ada->ClearReceived();
+    ada->Command("menuselect");
+    Frames(2);
+    EXPECT_TRUE(ada->Messages().empty());
+    EXPECT_TRUE(Queue().empty());
+    EXPECT_EQ(g_iPendingBots, 0);
+    EXPECT_EQ(bots(), std::vector<int>{2});
+
     const Page skill = Shows(ada, "menuselect 5");
     EXPECT_EQ(skill.text, Listed("Choose bot skill level:", {"100 - Best", "80", "60", "50", "40", "20", "0 - Worst"}));
     EXPECT_EQ(skill.pieces, (std::vector<size_t>{82}));

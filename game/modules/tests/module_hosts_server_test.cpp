@@ -262,6 +262,31 @@ TEST_F(ModuleServer, MonitorCallBacksForNumbersWithoutAPlayer) {
     dlclose(game);
 }
 
+// A bot made is reported under the name it plays under: the engine's clean-up of the formed
+// name and its making it unique come first.
+TEST_F(ModuleServer, ABotIsReportedUnderTheNameItPlaysUnder) {
+    folder_.AddRecording("VoskStat", "s.so");
+    fs::remove(folder_.Path() / "Trevik" / "bot_names.txt");   // a link to the staged list
+    std::ofstream(folder_.Path() / "Trevik" / "bot_names.txt", std::ios::binary) << "Bo \"q\" \\back";
+    Start();
+    ASSERT_NE(server_->ConnectLocal("Bo 'q' /back (Bot 3)"), nullptr);   // player 1
+    server_->Console("bot add 2");
+    server_->Advance(1.0);
+    const struct {
+        int number;
+        std::string name;
+    } cases[] = {{2, "Bo 'q' /back (Bot 2)"}, {3, "(1)Bo 'q' /back (Bot 3)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        ASSERT_NE(Bot(c.number), nullptr);
+        EXPECT_EQ(Bot(c.number)->pev->netName, c.name);
+        const std::string prefix = "s UpdatePlayerName " + std::to_string(c.number) + " ";
+        const std::vector<std::string> reported = folder_.LogLines(prefix);
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported.front(), prefix + c.name);
+    }
+}
+
 // A human's and a bot's reports as the shipped module writes them: on the first pre-think the
 // announcement, in order; a bot's name (already sent when it was made) and its Mindlet as they
 // stand then; later only the stats that grew, each once with its total.

@@ -138,6 +138,7 @@ Edict* EntityOfIndex(int index) {
 int IndexOfEntity(const Edict* e) { return Valid(e) ? S()->IndexOf(e) : 0; }
 int OffsetOfEntity(const Edict* e) { return Valid(e) ? S()->IndexOf(e) : 0; }
 int EntityCount() { return kMaxEdicts; }
+int FreeEntityCount() { return S() ? S()->freeEntitySlots : 0; }
 
 int PointContents(const Vec3* p) { return S() && p ? S()->collision.PointContents(*p) : kContentsEmpty; }
 
@@ -465,6 +466,7 @@ void FillEngineApi(EngineApi* a) {
     a->IndexOfEntity = IndexOfEntity;
     a->OffsetOfEntity = OffsetOfEntity;
     a->EntityCount = EntityCount;
+    a->FreeEntityCount = FreeEntityCount;
     a->PointContents = PointContents;
     a->TraceLine = TraceLine;
     a->TraceHull = TraceHull;

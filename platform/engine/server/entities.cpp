@@ -35,6 +35,7 @@ int ServerImpl::IndexOf(const Edict* e) const {
 }
 
 void ServerImpl::InitEdict(Edict* e) {
+    if (e->free && IndexOf(e) > maxClients) --freeEntitySlots;
     e->v = EntVars{};
     e->v.containingEntity = e;
     e->free = 0;
@@ -55,6 +56,12 @@ Edict* ServerImpl::AllocEntity() {
     return nullptr;
 }
 
+int ServerImpl::CountFreeEntitySlots() const {
+    int n = 0;
+    for (int i = maxClients + 1; i < kMaxEdicts; ++i) n += edicts[static_cast<size_t>(i)].free ? 1 : 0;
+    return n;
+}
+
 Edict* ServerImpl::AllocClientSlot() {
     for (int i = 1; i <= maxClients; ++i) {
         Edict* e = Ed(i);
@@ -69,6 +76,7 @@ Edict* ServerImpl::AllocClientSlot() {
 
 void ServerImpl::FreeEdictSlot(Edict* e, bool reusableAtOnce) {
     int i = IndexOf(e);
+    if (!e->free && i > maxClients) ++freeEntitySlots;
     collision.Unlink(e);
     if (IsClientIndex(i)) {
         ClientSlot& slot = clients[static_cast<size_t>(i)];

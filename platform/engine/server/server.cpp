@@ -77,6 +77,7 @@ ServerImpl::ServerImpl(const ServerOptions& o) : options(o), edicts(kMaxEdicts),
         e->v.containingEntity = e;
     }
     InitEdict(Ed(0));   // the world always exists
+    freeEntitySlots = CountFreeEntitySlots();
     Ed(0)->v.className = InternString("worldspawn");
     globals.time = startTime;
     globals.frameTime = frameTime;

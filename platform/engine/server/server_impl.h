@@ -109,6 +109,9 @@ struct ServerImpl {
     Edict* AllocEntity();
     Edict* AllocClientSlot();   // a free client slot's edict
     void FreeEdictSlot(Edict* e, bool reusableAtOnce);
+    // The slots above the client slots that are free, each looked at: for the start and a
+    // change of maxplayers; the count is kept up to date from then on.
+    int CountFreeEntitySlots() const;
     void DestroyEntity(Edict* e, bool reusableAtOnce = false);   // object, then the slot
     void RemoveEntityDeferred(Edict* e);
     void Relink(Edict* e);
@@ -188,6 +191,8 @@ struct ServerImpl {
     std::vector<Edict> edicts;
     std::vector<int> freedInFrame;   // frame a slot was freed in (-1: reusable at once)
     int numEdicts = 1;               // highest index ever used + 1
+    int freeEntitySlots = 0;         // free slots above the client slots: CreateEntity's pool
+                                     // (one freed in this frame counts, given out from the next)
     std::vector<Edict*> pendingRemovals;
     bool flushing = false;
     std::array<ClientSlot, kMaxPlayers + 1> clients{};

@@ -27,6 +27,7 @@ struct Engine {
     float fraction = 1.0f;           // how far each trace gets
     std::vector<std::unique_ptr<Edict>> edicts;
     size_t capacity = 100000;        // entities that can be made
+    std::vector<std::string> printed;   // the server's output
 };
 Engine* g_fake = nullptr;
 
@@ -50,6 +51,8 @@ EngineApi MakeApi() {
         g_fake->edicts.push_back(std::move(e));
         return g_fake->edicts.back().get();
     };
+    api.FreeEntityCount = [] { return static_cast<int>(g_fake->capacity - g_fake->edicts.size()); };
+    api.ServerPrint = [](const char* text) { g_fake->printed.push_back(text); };
     api.SetOrigin = [](Edict* e, const Vec3* origin) { e->v.origin = *origin; };
     api.AllocString = [](const char* text) { return text; };
     api.PrecacheModel = [](const char*) { return 1; };
@@ -214,9 +217,9 @@ using Markers = FakeWorld;
 
 Vec3 Spot(int i) { return Vec3(static_cast<float>(i % 100) * 40.0f, static_cast<float>(i / 100) * 40.0f, 0.0f); }
 
-// Thirty-two bots of a hundred waypoints each use every entry; a point at a new position then
-// waits for a retired entry, which is taken again.
-TEST_F(Markers, AFullTableReusesRetiredEntriesElseDropsThePoint) {
+// Thirty-two bots of a hundred waypoints each use every entry; a point at a new position is
+// then kept without a marker, and a later one takes a retired entry again.
+TEST_F(Markers, AFullTableReusesRetiredEntriesElseKeepsThePointWithoutOne) {
     for (int b = 0; b < 32; ++b) {
         CBot* bot = NewBot(b + 1);
         for (int i = 0; i < kMaxWaypoints; ++i) bot->AddWaypoint(Spot(b * 100 + i), 0);
@@ -224,19 +227,21 @@ TEST_F(Markers, AFullTableReusesRetiredEntriesElseDropsThePoint) {
     }
     ASSERT_EQ(g_nWaypointMarkers, kMaxPointMarkers);
     CBot* late = NewBot(33);
-    late->AddWaypoint(Vec3(-1, -1, 0), 0);
-    EXPECT_EQ(late->m_iWaypointCount, 0) << "no entry left";
-    late->AddWaypoint(Spot(5), 7);   // a position with a live beam: shared
+    late->AddWaypoint(Vec3(-3, -4, 0), 0);
     ASSERT_EQ(late->m_iWaypointCount, 1);
-    EXPECT_EQ(late->m_rgWaypoints[0].iMarker, 5);
+    EXPECT_EQ(late->m_rgWaypoints[0].iMarker, kNoMarker) << "no entry left";
+    EXPECT_EQ(late->DistanceToWaypoint(0), 5);
+    late->AddWaypoint(Spot(5), 7);   // a position with a live beam: shared
+    ASSERT_EQ(late->m_iWaypointCount, 2);
+    EXPECT_EQ(late->m_rgWaypoints[1].iMarker, 5);
     EXPECT_EQ(g_WaypointMarkers[5].iRefCount, 2);
 
     CBot* first = bots_[0]->bot.get();
     first->DeleteWaypoint(first->m_rgWaypoints[17]);
     EXPECT_EQ(g_WaypointMarkers[17].pBeam, nullptr);
     late->AddWaypoint(Vec3(-1, -1, 0), 0);
-    ASSERT_EQ(late->m_iWaypointCount, 2);
-    EXPECT_EQ(late->m_rgWaypoints[1].iMarker, 17);
+    ASSERT_EQ(late->m_iWaypointCount, 3);
+    EXPECT_EQ(late->m_rgWaypoints[2].iMarker, 17);
     ASSERT_NE(g_WaypointMarkers[17].pBeam, nullptr);
     EXPECT_EQ(g_WaypointMarkers[17].pBeam->pev->origin, Vec3(-1, -1, 0));
     // the deleted slot that named entry 17 measures nothing now
@@ -244,21 +249,45 @@ TEST_F(Markers, AFullTableReusesRetiredEntriesElseDropsThePoint) {
     EXPECT_EQ(first->YawToWaypoint(17), 0.0f);
 }
 
-TEST_F(Markers, APointWhoseBeamCannotBeMadeIsNotAdded) {
+// A point that gets no beam is kept without a marker and holds no use of any; the console
+// hears of it once. Deleting this bot's infopoints at one position takes every one of them,
+// a point kept without a beam behind one that had the beam included.
+TEST_F(Markers, APointThatGetsNoBeamIsKeptWithoutAMarker) {
     CBot* bot = NewBot(1);
-    fake_.capacity = 1;
+    fake_.capacity = 2;
     bot->AddWaypoint(Vec3(1, 2, 3), 0);
+    Infopoint other;
+    other.vecOrigin = Vec3(0, 0, 9);
+    other.iType = 2;
+    bot->AddInfopoint(other);
     bot->AddWaypoint(Vec3(4, 5, 6), 0);
-    EXPECT_EQ(bot->m_iWaypointCount, 1);
-    EXPECT_EQ(g_nWaypointMarkers, 1);
     Infopoint ip;
     ip.vecOrigin = Vec3(7, 8, 9);
     ip.iType = 2;
     bot->AddInfopoint(ip);
-    EXPECT_EQ(bot->m_iInfopointCount, 0);
-    EXPECT_EQ(g_nInfopointMarkers, 0);
+    ASSERT_EQ(bot->m_iWaypointCount, 2);
+    ASSERT_EQ(bot->m_iInfopointCount, 2);
+    EXPECT_EQ(bot->m_rgWaypoints[1].iMarker, kNoMarker);
+    EXPECT_EQ(bot->m_rgInfopoints[1].iMarker, kNoMarker);
+    EXPECT_EQ(g_nWaypointMarkers, 1);
+    EXPECT_EQ(g_nInfopointMarkers, 1);
+    EXPECT_EQ(fake_.printed,
+              std::vector<std::string>{"Too few free entities: some waypoints and infopoints are kept without beams on this map.\n"});
+    EXPECT_EQ(bot->DistanceToWaypoint(1), 8);
+    EXPECT_EQ(bot->DistanceToInfopoint(1, 2), 13);
     bot->AddWaypoint(Vec3(1, 2, 3), 0);   // shares the beam that exists
-    EXPECT_EQ(bot->m_iWaypointCount, 2);
+    EXPECT_EQ(g_WaypointMarkers[0].iRefCount, 2);
+
+    bot->DeleteInfopoint(other);   // its beam goes, but its entity stays taken here
+    fake_.capacity = 3;
+    bot->AddInfopoint(ip);   // the freed slot 0, with a beam of its own
+    ASSERT_NE(bot->m_rgInfopoints[0].iMarker, kNoMarker);
+    bot->DeleteInfopoint(ip);
+    EXPECT_TRUE(bot->m_rgInfopoints[0].bDeleted);
+    EXPECT_TRUE(bot->m_rgInfopoints[1].bDeleted);
+    EXPECT_EQ(bot->DistanceToInfopoint(1, 2), -1);
+    EXPECT_EQ(bot->YawToInfopoint(1, 2), -1.0f);
+    EXPECT_EQ(fake_.printed.size(), 1u);
 }
 
 // Retired beams of both kinds are removed shortly after, never left standing dormant.

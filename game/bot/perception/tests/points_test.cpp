@@ -1,7 +1,12 @@
 // Waypoints and infopoints on the real server: shared beams, deletion, expiry, the queries,
 // the orders that edit them, and what becomes of the beams when bots leave, maps change and
 // entities run out.
+#include <algorithm>
+
+#include "game/bot/perception/markers.h"
 #include "game/bot/perception/tests/perception_fixture.h"
+#include "game/bot/players.h"
+#include "platform/game/weapons.h"
 
 namespace perception_test {
 namespace {
@@ -256,25 +261,101 @@ TEST_F(Points, PointsOutliveAMapChangeWithNewBeams) {
     EXPECT_EQ(Beams(kGreen), 1);
 }
 
-// With every entity slot taken no beam can be made: the point is not added, the bot goes on.
-TEST_F(Points, NoEntityForABeamAddsNoPointAndTheBotGoesOn) {
+// Beams never take the entities players need: below the reserve a point is kept without a
+// beam, answers from its position while it lives and nothing once deleted, and gets a beam
+// at the next map's start, not before; a debugging bot's vision beam waits as well.
+TEST_F(Points, TooFewEntitiesKeepPointsWithoutBeamsUntilTheNextMap) {
     Start("arena", 1);
+    Join();
+    Place(PlayerOf(ada_), kSpot + Vec3(0, 0, 100));
+    const int reserve = kBeamEntityReservePerPlayer * server_->MaxPlayers();
     std::vector<Edict*> filler;
-    while (Edict* e = engine_.CreateNamedEntity("info_player_start")) filler.push_back(e);
+    while (engine_.FreeEntityCount() > reserve) filler.push_back(engine_.CreateNamedEntity("info_player_start"));
     ASSERT_GT(filler.size(), 1000u);
     CBot* bot = Bot(1);
+    bot->m_bCenterBeam = 1;
+    server_->ClearOutput();
     AddWaypointAt(1, kSpot);
-    AddInfopointAt(1, kSpot, 3, 100);
-    EXPECT_EQ(bot->m_iWaypointCount, 0);
-    EXPECT_EQ(bot->m_iInfopointCount, 0);
-    const double thought = bot->m_flLastThinkTime;
+    AddInfopointAt(1, kOther, 3, 100);
     Frames(3);
-    EXPECT_GT(bot->m_flLastThinkTime, thought);
+    ASSERT_EQ(bot->m_iWaypointCount, 1);
+    ASSERT_EQ(bot->m_iInfopointCount, 1);
+    EXPECT_EQ(bot->m_rgWaypoints[0].iMarker, kNoMarker);
+    EXPECT_EQ(bot->m_rgInfopoints[0].iMarker, kNoMarker);
+    EXPECT_EQ(server_->FindEntity("beam"), nullptr);
+    EXPECT_EQ(bot->m_pCenterBeam, nullptr);
+    EXPECT_EQ(engine_.FreeEntityCount(), reserve);
+    const std::string told = "Too few free entities: some waypoints and infopoints are kept without beams on this map.";
+    EXPECT_EQ(std::count(server_->Output().begin(), server_->Output().end(), told), 1);
+
+    Place(bot, Vec3(0, 0, 36), 0, 10);   // kSpot back to the right, kOther ahead to the right
+    Current(1);
+    EXPECT_EQ(BOTEXP_DistanceToWaypoint(0), 424);
+    EXPECT_NEAR(BOTEXP_YawToWaypoint(0), 135.0f, 1e-4);
+    EXPECT_EQ(BOTEXP_PitchToWaypoint(0), 5.0f);   // 32 below the eye 424 away: -4.3, looking down 10
+    EXPECT_EQ(BOTEXP_NearestWaypoint(), 0);
+    EXPECT_EQ(BOTEXP_DistanceToInfopoint(0, 3), 424);
+    EXPECT_NEAR(BOTEXP_YawToInfopoint(0, 3), 45.0f, 1e-4);
+    EXPECT_EQ(BOTEXP_NearestInfopoint(3), 0);
+
+    // One entity more than the reserve: the vision beam, asked for every cycle, takes it; the
+    // points wait for the next map even once every entity is back.
+    engine_.RemoveEntity(filler.back());
+    filler.pop_back();
+    Frames(2);
+    EXPECT_NE(bot->m_pCenterBeam, nullptr);
     for (Edict* e : filler) engine_.RemoveEntity(e);
-    Frames(1);
-    AddWaypointAt(1, kSpot);
-    EXPECT_EQ(bot->m_iWaypointCount, 1);
-    EXPECT_EQ(BeamsAt(kSpot, kBlue), 1);
+    Frames(3);
+    EXPECT_EQ(Beams(kBlue) + Beams(kGreen), 0);
+    Tell("bot 1 waypoint delete");
+    ASSERT_TRUE(bot->m_rgWaypoints[0].bDeleted);
+    Place(bot, Vec3(0, 0, 36), 0, 10);
+    Current(1);
+    EXPECT_EQ(BOTEXP_DistanceToWaypoint(0), 0);
+    EXPECT_EQ(BOTEXP_YawToWaypoint(0), 0.0f);
+    EXPECT_EQ(BOTEXP_NearestWaypoint(), -1);
+
+    server_->ClearOutput();
+    Order("map arena");
+    EXPECT_EQ(Beams(kBlue), 0);
+    EXPECT_EQ(BeamsAt(kOther, kGreen), 1);
+    EXPECT_NE(bot->m_rgInfopoints[0].iMarker, kNoMarker);
+    EXPECT_FALSE(server_->OutputContains(told));
+}
+
+// Thirty bots of a hundred points each at positions of their own want more beams than there
+// are entities: every point is kept and answers, and a bot that joins then is armed.
+TEST_F(Points, ThirtyBotsOfAHundredPointsEachLeaveEntitiesToPlayWith) {
+    Start("arena", 30, {}, 32);
+    auto position = [](int bot, int i) { return Vec3(static_cast<float>(-1450 + 30 * i), static_cast<float>(-1500 + 100 * bot), 36); };
+    for (int b = 1; b <= 30; ++b) {
+        std::ofstream file(ModFile("points" + std::to_string(b) + ".txt"), std::ios::binary);
+        for (int i = 0; i < 100; ++i) file << position(b, i).x << "," << position(b, i).y << ",36," << i << "\n";
+    }
+    server_->ClearOutput();
+    for (int b = 1; b <= 30; ++b) server_->Console("bot " + std::to_string(b) + " waypoint load points" + std::to_string(b) + ".txt");
+    Frames(2);
+    EXPECT_GE(engine_.FreeEntityCount(), kBeamEntityReservePerPlayer * 32);
+    EXPECT_GT(Beams(kBlue), 500);
+    EXPECT_EQ(std::count(server_->Output().begin(), server_->Output().end(),
+                         "Too few free entities: some waypoints and infopoints are kept without beams on this map."),
+              1);
+
+    server_->Console("bot add");
+    Frames(2);
+    CBot* late = Bot(31);
+    ASSERT_NE(late, nullptr);
+    EXPECT_TRUE(late->HasWeapon(kWeaponCrowbar));
+    EXPECT_TRUE(late->HasWeapon(kWeapon9mmHandgun));
+
+    for (int b = 1; b <= 30; ++b) {
+        SCOPED_TRACE(b);
+        CBot* bot = Current(b);
+        ASSERT_EQ(bot->m_iWaypointCount, 100);
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(BOTEXP_DistanceToWaypoint(i), static_cast<int>((position(b, i) - bot->pev->origin).Length())) << i;
+        EXPECT_GE(BOTEXP_NearestWaypoint(), 0);
+    }
 }
 
 // Thousands of short-lived infopoints use up every marker entry once; later ones take

@@ -259,6 +259,7 @@ void ServerImpl::CmdMaxPlayers() {
     }
     maxClients = static_cast<int>(n);
     globals.maxClients = maxClients;
+    freeEntitySlots = CountFreeEntitySlots();
 }
 
 void ServerImpl::CmdAdvance() {

@@ -10,8 +10,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/engine/server/server.h"
+#include "platform/engine/server/server_impl.h"
 #include "platform/engine/server/tests/test_support.h"
 
 namespace trevik::engine {
@@ -256,6 +258,35 @@ TEST_F(ServerTest, MaxPlayersBeforeTheFirstMapOnly) {
     EXPECT_TRUE(s.OutputContains("no free client slot"));
     EXPECT_NE(s.EntityOfIndex(2)->v.flags & kFlClient, 0);
     EXPECT_EQ(s.EntityOfIndex(3)->v.flags & kFlClient, 0);   // entities start above the slots
+}
+
+// The game learns how many entities it may still make without looking at every slot: the
+// count follows each slot taken and freed, by the map, the game and clients alike.
+TEST_F(ServerTest, TheFreeEntityCountFollowsEverySlotTakenAndFreed) {
+    Server& s = Make();
+    EngineApi api{};
+    FillEngineApi(&api);
+    auto scanned = [&] {
+        int n = 0;
+        for (int i = s.MaxPlayers() + 1; i < s.EntityCount(); ++i) n += s.EntityOfIndex(i)->free ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(api.FreeEntityCount(), s.EntityCount() - 1 - 8);
+    s.Console("maxplayers 3");
+    EXPECT_EQ(api.FreeEntityCount(), s.EntityCount() - 1 - 3);
+    const std::vector<std::string> steps = {
+        "map room", "testgame_bots 2", "testgame_spawn testgame_thinker 0 0 40", "testgame_spawn testgame_toss 0 -100 100",
+        "testgame_removecheck", "testgame_remove 5", "map room", "testgame_remove 1", "kick \"Bot2\"", "map room"};
+    for (const std::string& step : steps) {
+        SCOPED_TRACE(step);
+        s.Console(step);
+        s.RunFrame();
+        EXPECT_EQ(api.FreeEntityCount(), scanned());
+    }
+    LocalClient* ada = s.ConnectLocal("Ada");
+    ASSERT_NE(ada, nullptr);
+    EXPECT_EQ(api.FreeEntityCount(), scanned());
+    EXPECT_LT(api.FreeEntityCount(), s.EntityCount() - 1 - 3) << "the map's entities take slots";
 }
 
 TEST_F(ServerTest, ExecRunsModFolderFilesAndServerCfgAtStartUp) {
