@@ -115,9 +115,13 @@ struct World {
     }
 };
 
+// Made on first use and let go before the program's exit: a Mindlet loaded during a run tears
+// its own statics down at exit, before any static World here would unload it.
+std::unique_ptr<World> g_pWorld;
+
 World& TheWorld() {
-    static World world;
-    return world;
+    if (!g_pWorld) g_pWorld = std::make_unique<World>();
+    return *g_pWorld;
 }
 
 bool Ready(benchmark::State& state, World& world) {
@@ -207,4 +211,11 @@ BENCHMARK(Frames32BotsMixedQueries)->Unit(benchmark::kMicrosecond)->MinTime(3.0)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_pWorld.reset();
+    return 0;
+}
