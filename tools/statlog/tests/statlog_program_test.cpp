@@ -218,7 +218,8 @@ TEST_F(StatlogGame, TableOfARealGame) {
     EXPECT_NE(table.find(" 0 malformed"), std::string::npos) << table;
 }
 
-// The logger dies mid-game: the game goes on without a word about it, and ends normally.
+// The logger dies mid-game: the server says once that statistics are no longer sent, and the
+// game goes on and ends normally.
 TEST_F(StatlogGame, LoggerKilledMidGame) {
     auto logger = std::make_unique<StatlogProcess>((folder_.Path() / "stats.jsonl").string());
     ASSERT_GT(logger->Port(), 0);
@@ -234,6 +235,10 @@ TEST_F(StatlogGame, LoggerKilledMidGame) {
     EXPECT_EQ(game.Finish(&out), 0) << out;
     EXPECT_NE(out.find("players: 3 active"), std::string::npos) << out;
     EXPECT_EQ(out.find("Socket error"), std::string::npos) << out;
+    const std::string ended = "VoskStat: the statistics logger ended the connection; statistics are no longer sent\n";
+    const size_t at = out.find(ended);
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(ended, at + 1), std::string::npos) << out;
 }
 
 // With no logger at all the module says so once, when it is loaded, and the game plays on.
