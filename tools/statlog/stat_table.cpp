@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/statlog/utf8.h"
+
 namespace statlog {
 
 namespace {
@@ -17,10 +19,24 @@ void Pad(std::string& out, std::string_view text, size_t width, bool right) {
 }  // namespace
 
 std::string Printable(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) c = '?';
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // U+0080 to U+009F are controls too: the one-byte forms of ESC sequences (0x9B is CSI).
+        const size_t n = c >= 0x80 ? Utf8Length(text, i) : 0;
+        const bool control = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (n > 0 && !control) {
+            out.append(text.substr(i, n));
+        } else {
+            out.append(n > 0 ? n : 1, '?');
+        }
+        i += n > 0 ? n : 1;
     }
     return out;
 }

@@ -37,7 +37,8 @@ private:
     std::vector<std::string> columns_{"kills", "deaths", "suicides", "friendly_kills"};
 };
 
-// A text fit for a terminal: control bytes and DEL become '?'.
+// A text fit for a terminal: every byte that is not part of a printable UTF-8 character (C0
+// and C1 controls, DEL, bytes that are not UTF-8) becomes one '?'.
 std::string Printable(std::string_view text);
 // Characters a terminal shows for a UTF-8 text (continuation bytes take no room).
 size_t DisplayWidth(std::string_view text);

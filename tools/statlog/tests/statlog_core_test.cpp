@@ -180,6 +180,8 @@ TEST(StatlogTable, RowsFollowTheRecords) {
         "<Stat><Type>UpdatePlayerStat</Type><Number>2</Number><StatName>accuracy</StatName><StatValue>7</StatValue></Stat>",
         "<Stat><Type>AddPlayer</Type><Number>1</Number></Stat>",
         "<Stat><Type>UpdatePlayerName</Type><Number>1</Number><Name>Ada</Name></Stat>",
+        "<Stat><Type>UpdatePlayerName</Type><Number>3</Number><Name>C\xc2\x9b" "31m\xff" "d</Name></Stat>",
+        "<Stat><Type>UpdatePlayerStat</Type><Number>3</Number><StatName>kills</StatName><StatValue>\xc2\x9b" "5</StatValue></Stat>",
         "<Stat><Type>AddPlayer</Type><Number>9</Number></Stat>",
         "<Stat><Type>RemovePlayer</Type><Number>9</Number></Stat>",
         "<Stat><Type>UpdateTeamStat</Type><Team>1</Team><StatName>score</StatName><StatValue>4</StatValue></Stat>",
@@ -194,10 +196,35 @@ TEST(StatlogTable, RowsFollowTheRecords) {
     EXPECT_EQ(*table.Stat(2, "kills"), "12");
     EXPECT_EQ(table.Player(9), nullptr);
     EXPECT_EQ(table.Render(),
-              "#  Name     Team  Mindlet  kills  deaths  suicides  friendly_kills  accuracy\n"
+              "#  Name      Team  Mindlet  kills  deaths  suicides  friendly_kills  accuracy\n"
               "1  Ada\n"
-              "2  B?[2Jo\xc3\xa9  red   solo.so     12                                           7\n"
+              "2  B?[2Jo\xc3\xa9   red   solo.so     12                                           7\n"
+              "3  C??31m?d                   ??5\n"
               "team 1:  score 4\n");
+}
+
+// What reaches the terminal: printable UTF-8 as it is, and one '?' for every other byte, so
+// that a cell's width is the number of bytes it was not shown as.
+TEST(StatlogTable, EveryByteThatCouldSteerATerminalIsOneMark) {
+    struct Case {
+        std::string text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Ada <&> ~", "Ada <&> ~"},
+        {"\x1b[2J\t\r\n\x7f", "?[2J????"},                        // C0 and DEL
+        {"\xc2\x9b" "2J", "??2J"},                                  // CSI, the one-byte ESC [
+        {"\xc2\x80\xc2\x85\xc2\x9f", "??????"},                      // the other C1 controls
+        {"\x9b" "2J\xff\xfe", "?2J??"},                              // bytes that are no UTF-8
+        {"\xe9t\xc3", "?t?"},                                       // Latin-1, a cut sequence
+        {"\xe2\x82", "??"},
+        {"\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80", "?????????"},       // overlong, surrogate, past U+10FFFF
+        {"\xc2\xa0\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xc2\xa0\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(statlog::Printable(c.text), c.shown);
+    }
 }
 
 }  // namespace
