@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
     }
 
     signal(SIGPIPE, SIG_IGN);
+    // A file at its size limit is a failed write, said and survived like a full disk.
+    signal(SIGXFSZ, SIG_IGN);
     struct sigaction stop {};
     stop.sa_handler = OnSignal;
     sigemptyset(&stop.sa_mask);
@@ -143,6 +145,13 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Game>> games;
     size_t open = 0;
     bool changed = true, writeFailed = false;
+    auto flush = [&] {
+        log.Flush();
+        if (log.Failed() && !writeFailed) {
+            std::fprintf(stderr, "trevik-statlog: writing %s failed: %s\n", outPath.c_str(), log.Error().c_str());
+            writeFailed = true;
+        }
+    };
     std::vector<char> buffer(64 * 1024);
     timespec lastDraw{};
 
@@ -198,11 +207,7 @@ int main(int argc, char** argv) {
             }
             changed = true;
         }
-        log.Flush();
-        if (log.Failed() && !writeFailed) {
-            std::fprintf(stderr, "trevik-statlog: writing %s failed: %s\n", outPath.c_str(), std::strerror(errno));
-            writeFailed = true;
-        }
+        flush();
         if (terminal && changed) {
             timespec now;
             clock_gettime(CLOCK_MONOTONIC, &now);
@@ -226,7 +231,7 @@ int main(int argc, char** argv) {
         });
         tcp::Close(game->fd);
     }
-    log.Flush();
+    flush();
     tcp::Close(listener);
     const std::string table = Render(games);
     if (terminal) std::fputs("\x1b[H\x1b[J", stdout);

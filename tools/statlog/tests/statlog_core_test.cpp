@@ -148,20 +148,21 @@ TEST(StatlogRecords, JsonLinesCarryTheBytesOfEveryText) {
     bad.raw = "x\"";
     bad.rawLength = 2;
     const char* time = "2026-05-01T12:00:00.123Z";
+    const char* run = "2026-05-01T11:58:03.007Z";
+    // Every record begins alike: when it came, the logger's run and the game.
+    const std::string head =
+        "{\"time\":\"2026-05-01T12:00:00.123Z\",\"run\":\"2026-05-01T11:58:03.007Z\",\"game\":2";
     const std::pair<const StatRecord*, const char*> records[] = {
-        {&stat, "{\"time\":\"2026-05-01T12:00:00.123Z\",\"game\":2,\"type\":\"UpdatePlayerStat\",\"number\":3,"
-                "\"stat_name\":\"kills\",\"stat_value\":\"2\"}\n"},
-        {&team, "{\"time\":\"2026-05-01T12:00:00.123Z\",\"game\":2,\"type\":\"UpdateTeamStat\",\"team\":1,"
-                "\"stat_name\":\"s\",\"stat_value\":\"2\"}\n"},
-        {&name, "{\"time\":\"2026-05-01T12:00:00.123Z\",\"game\":2,\"type\":\"UpdatePlayerName\",\"number\":3,"
-                "\"name\":\"A\"}\n"},
-        {&start, "{\"time\":\"2026-05-01T12:00:00.123Z\",\"game\":2,\"type\":\"start\"}\n"},
-        {&bad, "{\"time\":\"2026-05-01T12:00:00.123Z\",\"game\":2,\"type\":\"malformed\",\"raw\":\"x\\\"\",\"length\":2}\n"},
+        {&stat, ",\"type\":\"UpdatePlayerStat\",\"number\":3,\"stat_name\":\"kills\",\"stat_value\":\"2\"}\n"},
+        {&team, ",\"type\":\"UpdateTeamStat\",\"team\":1,\"stat_name\":\"s\",\"stat_value\":\"2\"}\n"},
+        {&name, ",\"type\":\"UpdatePlayerName\",\"number\":3,\"name\":\"A\"}\n"},
+        {&start, ",\"type\":\"start\"}\n"},
+        {&bad, ",\"type\":\"malformed\",\"raw\":\"x\\\"\",\"length\":2}\n"},
     };
     for (const auto& [record, json] : records) {
         std::string out;
-        statlog::RecordLog::Format(out, time, 2, *record);
-        EXPECT_EQ(out, json);
+        statlog::RecordLog::Format(out, time, run, 2, *record);
+        EXPECT_EQ(out, head + json);
     }
 }
 
