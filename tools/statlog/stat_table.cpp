@@ -48,8 +48,7 @@ size_t DisplayWidth(std::string_view text) {
     return width;
 }
 
-void StatTable::SetStat(std::vector<std::pair<std::string, std::string>>& stats, std::string_view name,
-                        std::string_view value) {
+void StatTable::SetStat(Stats& stats, std::string_view name, std::string_view value) {
     for (auto& stat : stats) {
         if (stat.first == name) {
             stat.second.assign(value);
@@ -59,6 +58,21 @@ void StatTable::SetStat(std::vector<std::pair<std::string, std::string>>& stats,
     stats.emplace_back(std::string(name), std::string(value));
 }
 
+bool StatTable::TakeName(std::string_view name) {
+    if (std::find(names_.begin(), names_.end(), name) != names_.end()) return true;
+    if (names_.size() >= kMaxStatNames) return false;
+    names_.emplace_back(name);
+    return true;
+}
+
+template <class Value>
+Value* StatTable::RowFor(std::map<int, Value>& rows, int number) {
+    auto it = rows.find(number);
+    if (it != rows.end()) return &it->second;
+    if (rows.size() >= kMaxRows) return nullptr;
+    return &rows[number];
+}
+
 void StatTable::NoteColumn(std::string_view name) {
     if (std::find(columns_.begin(), columns_.end(), name) == columns_.end()) columns_.emplace_back(name);
 }
@@ -66,21 +80,39 @@ void StatTable::NoteColumn(std::string_view name) {
 void StatTable::Apply(const StatRecord& record) {
     if (record.kind != StatRecord::kStat) return;
     const std::string_view type = record.type;
-    if (type == "AddPlayer") {
-        players_[record.number] = Row();   // a new player object, even in an old number
-    } else if (type == "RemovePlayer") {
+    if (type == "RemovePlayer") {
         players_.erase(record.number);
+        return;
+    }
+    const bool stat = type == "UpdatePlayerStat" || type == "UpdateTeamStat";
+    if (stat && !TakeName(record.statName)) {
+        ++namesLeftOut_;
+        return;
+    }
+    if (type == "UpdateTeamStat") {
+        if (Stats* team = RowFor(teams_, record.number)) {
+            SetStat(*team, record.statName, record.statValue);
+        } else {
+            ++rowsLeftOut_;
+        }
+        return;
+    }
+    Row* row = RowFor(players_, record.number);
+    if (!row) {
+        ++rowsLeftOut_;
+        return;
+    }
+    if (type == "AddPlayer") {
+        *row = Row();   // a new player object, even in an old number
     } else if (type == "UpdatePlayerName") {
-        players_[record.number].name.assign(record.name);
+        row->name.assign(record.name);
     } else if (type == "UpdatePlayerTeam") {
-        players_[record.number].team.assign(record.name);
+        row->team.assign(record.name);
     } else if (type == "UpdatePlayerBehavior") {
-        players_[record.number].mindlet.assign(record.name);
+        row->mindlet.assign(record.name);
     } else if (type == "UpdatePlayerStat") {
-        SetStat(players_[record.number].stats, record.statName, record.statValue);
+        SetStat(row->stats, record.statName, record.statValue);
         NoteColumn(record.statName);
-    } else if (type == "UpdateTeamStat") {
-        SetStat(teams_[record.number], record.statName, record.statValue);
     }
 }
 
@@ -133,6 +165,15 @@ std::string StatTable::Render() const {
     for (const auto& [team, stats] : teams_) {
         out += "team " + std::to_string(team) + ":";
         for (const auto& stat : stats) out += "  " + Printable(stat.first) + " " + Printable(stat.second);
+        out += '\n';
+    }
+    if (namesLeftOut_ > 0 || rowsLeftOut_ > 0) {
+        out += "records left out of this table (the file has them):";
+        if (namesLeftOut_ > 0)
+            out += " stat names past the first " + std::to_string(kMaxStatNames) + ": " + std::to_string(namesLeftOut_) +
+                   (rowsLeftOut_ > 0 ? ";" : "");
+        if (rowsLeftOut_ > 0)
+            out += " players or teams past the first " + std::to_string(kMaxRows) + ": " + std::to_string(rowsLeftOut_);
         out += '\n';
     }
     return out;

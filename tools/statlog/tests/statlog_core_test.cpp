@@ -1,7 +1,9 @@
 // The logger's reading of the stream, its table and its records, without a socket.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tools/statlog/record_log.h"
@@ -225,6 +227,99 @@ TEST(StatlogTable, EveryByteThatCouldSteerATerminalIsOneMark) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         EXPECT_EQ(statlog::Printable(c.text), c.shown);
+    }
+}
+
+// However many stat names, players or teams a stream sends, a game's table keeps the first 100
+// stat names (the four the game sends among them) and 100 rows of each kind, counts the
+// records it left out and says so once, below the rows; what it keeps goes on changing.
+TEST(StatlogTable, KeepsAtMostAHundredStatNamesAndRows) {
+    const auto stat = [](int player, const std::string& name, int value) {
+        return "<Stat><Type>UpdatePlayerStat</Type><Number>" + std::to_string(player) + "</Number><StatName>" + name +
+               "</StatName><StatValue>" + std::to_string(value) + "</StatValue></Stat>";
+    };
+    const auto name = [](int player) {
+        return "<Stat><Type>UpdatePlayerName</Type><Number>" + std::to_string(player) + "</Number><Name>p" +
+               std::to_string(player) + "</Name></Stat>";
+    };
+    const auto teamStat = [](int team, const std::string& name) {
+        return "<Stat><Type>UpdateTeamStat</Type><Team>" + std::to_string(team) + "</Team><StatName>" + name +
+               "</StatName><StatValue>1</StatValue></Stat>";
+    };
+    struct Case {
+        const char* title;
+        std::vector<std::string> lines;
+        size_t players, columns, teams;   // columns: number, name, team, Mindlet and the stats
+        const char* leftOut;              // the table's last line
+        std::vector<std::tuple<int, const char*, const char*>> stats = {};   // player, name, value or none
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"150 stat names", {}, 1, 4 + 100, 0,
+               "records left out of this table (the file has them): stat names past the first 100: 55\n"};
+        for (int i = 0; i < 150; ++i) c.lines.push_back(stat(1, "s" + std::to_string(i), i));
+        c.lines.push_back(stat(1, "kills", 7));    // a name it has still changes
+        c.lines.push_back(stat(2, "s149", 1));     // one it has not is left out for every player
+        c.stats = {{1, "kills", "7"}, {1, "s95", "95"}, {1, "s96", nullptr}, {2, "s149", nullptr}};
+        cases.push_back(c);
+    }
+    {
+        Case c{"100 stat names, teams' among them", {}, 1, 4 + 4 + 50, 1,
+               "records left out of this table (the file has them): stat names past the first 100: 1\n"};
+        for (int i = 0; i < 50; ++i) c.lines.push_back(stat(1, "s" + std::to_string(i), i));
+        for (int i = 0; i < 46; ++i) c.lines.push_back(teamStat(1, "t" + std::to_string(i)));
+        c.lines.push_back(teamStat(1, "t46"));
+        cases.push_back(c);
+    }
+    {
+        Case c{"150 players", {}, 100, 4 + 4, 0,
+               "records left out of this table (the file has them): players or teams past the first 100: 51\n"};
+        for (int i = 1; i <= 150; ++i) c.lines.push_back(name(i));
+        c.lines.push_back(stat(150, "kills", 1));
+        c.lines.push_back("<Stat><Type>RemovePlayer</Type><Number>1</Number></Stat>");   // makes room
+        c.lines.push_back(name(150));
+        c.lines.push_back(stat(150, "deaths", 2));
+        c.stats = {{150, "kills", nullptr}, {150, "deaths", "2"}};
+        cases.push_back(c);
+    }
+    {
+        Case c{"120 teams and 100 players", {}, 100, 4 + 4, 100,
+               "records left out of this table (the file has them): players or teams past the first 100: 20\n"};
+        for (int i = 1; i <= 120; ++i) c.lines.push_back(teamStat(i, "score"));
+        for (int i = 1; i <= 100; ++i) c.lines.push_back(name(i));
+        cases.push_back(c);
+    }
+    {
+        Case c{"both", {}, 100, 4 + 100, 0,
+               "records left out of this table (the file has them): stat names past the first 100: 4; players or "
+               "teams past the first 100: 1\n"};
+        for (int i = 1; i <= 101; ++i) c.lines.push_back(name(i));
+        for (int i = 0; i < 100; ++i) c.lines.push_back(stat(1, "s" + std::to_string(i), i));
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        statlog::StatTable table;
+        for (const std::string& line : c.lines) {
+            StatRecord record;
+            ASSERT_TRUE(statlog::ParseStatLine(line, &record)) << line;
+            table.Apply(record);
+        }
+        EXPECT_EQ(table.Players().size(), c.players);
+        const std::string text = table.Render();
+        std::istringstream heading(text.substr(0, text.find('\n')));
+        size_t columns = 0;
+        for (std::string cell; heading >> cell;) ++columns;
+        EXPECT_EQ(columns, c.columns);
+        size_t teams = 0;
+        for (size_t at = text.find("\nteam "); at != std::string::npos; at = text.find("\nteam ", at + 1)) ++teams;
+        EXPECT_EQ(teams, c.teams);
+        EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), c.leftOut);
+        for (const auto& [player, name, value] : c.stats) {
+            SCOPED_TRACE(name);
+            const std::string* kept = table.Stat(player, name);
+            EXPECT_EQ(kept ? *kept : "(none)", value ? value : "(none)");
+        }
     }
 }
 

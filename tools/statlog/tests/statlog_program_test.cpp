@@ -100,6 +100,39 @@ TEST(StatlogProgram, StreamsFillTheTablesAndTheFile) {
     EXPECT_TRUE(name);
 }
 
+// The table keeps the last 100 games that ended, the file every record of every game; the
+// table says once how many it left out.
+TEST(StatlogProgram, TheTableKeepsTheLastHundredEndedGames) {
+    TempFolder folder;
+    StatlogProcess logger(folder / "stats.jsonl");
+    ASSERT_GT(logger.Port(), 0) << logger.Stderr();
+    const int keeper = Connect(logger.Port());   // game 1, open until the end
+    Send(keeper, "start");
+    ASSERT_TRUE(logger.WaitForStderr("game 1 connected"));
+    constexpr int kGames = 105;
+    for (int i = 2; i <= kGames + 1; ++i) {
+        const int fd = Connect(logger.Port());
+        Send(fd, "start" + Line("AddPlayer", 1) + Line("UpdatePlayerName", 1, "<Name>in game " + std::to_string(i) + "</Name>"));
+        tcp::Close(fd);
+        ASSERT_TRUE(logger.WaitForStderr("game " + std::to_string(i) + " ended")) << logger.Stderr();
+    }
+    tcp::Close(keeper);
+    ASSERT_EQ(logger.Wait(), 0) << logger.Stderr();
+
+    // Games 2 to 7 ended first: with the keeper's, 106 games ended.
+    const std::string table = logger.Stdout();
+    EXPECT_EQ(table.rfind("games left out of the table (the file has their records): 6 that ended before the last 100\n", 0),
+              0u) << table.substr(0, 200);
+    for (int i = 1; i <= kGames + 1; ++i) {
+        const bool kept = i == 1 || i > 7;
+        EXPECT_EQ(table.find("game " + std::to_string(i) + " (since ") != std::string::npos, kept) << i;
+        if (i > 1) {
+            EXPECT_EQ(table.find("in game " + std::to_string(i) + "\n") != std::string::npos, kept) << i;
+        }
+    }
+    EXPECT_EQ(FileLines(folder / "stats.jsonl").size(), 1u + 3u * kGames);
+}
+
 TEST(StatlogProgram, InterruptPrintsTheTableAndEnds) {
     TempFolder folder;
     StatlogProcess logger(folder / "stats.jsonl");
