@@ -279,6 +279,24 @@ pid_t StartStatlog(const fs::path& folder, int* port) {
     return child;
 }
 
+// A new trevik-statlog with an empty file, and a connection to it; -1 (the benchmark failed)
+// when it did not come up.
+int ConnectToNewStatlog(benchmark::State& state, const fs::path& folder, pid_t* logger) {
+    fs::remove(folder / "stats.jsonl");
+    int port = 0;
+    *logger = StartStatlog(folder, &port);
+    std::string error;
+    const int fd = port ? tcp::Connect("127.0.0.1", static_cast<uint16_t>(port), &error) : -1;
+    if (fd < 0) {
+        state.SkipWithError("no logger");
+        if (*logger > 0) {
+            kill(*logger, SIGKILL);
+            waitpid(*logger, nullptr, 0);
+        }
+    }
+    return fd;
+}
+
 void StatLinesIntoStatlog(benchmark::State& state) {
     const fs::path folder = EmptyGame();
     constexpr int kLines = 200000;
@@ -287,16 +305,9 @@ void StatLinesIntoStatlog(benchmark::State& state) {
         batch += "<Stat><Type>UpdatePlayerStat</Type><Number>" + std::to_string(i % 32 + 1) +
                  "</Number><StatName>kills</StatName><StatValue>" + std::to_string(i) + "</StatValue></Stat>\n";
     for (auto _ : state) {
-        fs::remove(folder / "stats.jsonl");
-        int port = 0;
-        const pid_t logger = StartStatlog(folder, &port);
-        std::string error;
-        const int fd = port ? tcp::Connect("127.0.0.1", static_cast<uint16_t>(port), &error) : -1;
-        if (fd < 0) {
-            state.SkipWithError("no logger");
-            if (logger > 0) kill(logger, SIGKILL);
-            break;
-        }
+        pid_t logger = -1;
+        const int fd = ConnectToNewStatlog(state, folder, &logger);
+        if (fd < 0) break;
         const auto start = Clock::now();
         tcp::SendAll(fd, "start", 5);
         tcp::SendAll(fd, batch.data(), batch.size());
@@ -318,16 +329,9 @@ void StatNamesAtExit(benchmark::State& state) {
         stream += "<Stat><Type>UpdatePlayerStat</Type><Number>1</Number><StatName>stat" + std::to_string(i) +
                   "</StatName><StatValue>" + std::to_string(i) + "</StatValue></Stat>\n";
     for (auto _ : state) {
-        fs::remove(folder / "stats.jsonl");
-        int port = 0;
-        const pid_t logger = StartStatlog(folder, &port);
-        std::string error;
-        const int fd = port ? tcp::Connect("127.0.0.1", static_cast<uint16_t>(port), &error) : -1;
-        if (fd < 0) {
-            state.SkipWithError("no logger");
-            if (logger > 0) kill(logger, SIGKILL);
-            break;
-        }
+        pid_t logger = -1;
+        const int fd = ConnectToNewStatlog(state, folder, &logger);
+        if (fd < 0) break;
         tcp::SendAll(fd, stream.data(), stream.size());
         // Every record in the file: all that is left is the end.
         for (size_t records = 0; records < kNames + 2;) {
