@@ -154,14 +154,13 @@ void CTcpClient::Send(const char* text) {
             m_iStallLeftMs -= static_cast<int>(NowMs() - start);
             continue;
         }
-        const int code = errno;
+        const int code = n < 0 ? errno : EIO;
         Close();
         if (full) {
             Lost("the statistics logger stopped reading");
         } else {
             char what[160];
-            std::snprintf(what, sizeof what, "sending to the statistics logger failed (%s)",
-                          n == 0 ? "nothing was sent" : std::strerror(code));
+            std::snprintf(what, sizeof what, "sending to the statistics logger failed (%s)", std::strerror(code));
             Lost(what);
         }
         return;

@@ -4,8 +4,6 @@
 // own type) and the line's fields.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
 

@@ -66,11 +66,8 @@ bool StatTable::TakeName(std::string_view name) {
 }
 
 template <class Value>
-Value* StatTable::RowFor(std::map<int, Value>& rows, int number) {
-    auto it = rows.find(number);
-    if (it != rows.end()) return &it->second;
-    if (rows.size() >= kMaxRows) return nullptr;
-    return &rows[number];
+bool StatTable::HasRoom(const std::map<int, Value>& rows, int number) {
+    return rows.size() < kMaxRows || rows.count(number) > 0;
 }
 
 void StatTable::NoteColumn(std::string_view name) {
@@ -84,34 +81,31 @@ void StatTable::Apply(const StatRecord& record) {
         players_.erase(record.number);
         return;
     }
-    const bool stat = type == "UpdatePlayerStat" || type == "UpdateTeamStat";
-    if (stat && !TakeName(record.statName)) {
-        ++namesLeftOut_;
-        return;
-    }
-    if (type == "UpdateTeamStat") {
-        if (Stats* team = RowFor(teams_, record.number)) {
-            SetStat(*team, record.statName, record.statValue);
-        } else {
-            ++rowsLeftOut_;
-        }
-        return;
-    }
-    Row* row = RowFor(players_, record.number);
-    if (!row) {
+    // Room for the row first, then for the name: a record left out takes neither.
+    const bool team = type == "UpdateTeamStat";
+    if (!(team ? HasRoom(teams_, record.number) : HasRoom(players_, record.number))) {
         ++rowsLeftOut_;
         return;
     }
+    if ((team || type == "UpdatePlayerStat") && !TakeName(record.statName)) {
+        ++namesLeftOut_;
+        return;
+    }
+    if (team) {
+        SetStat(teams_[record.number], record.statName, record.statValue);
+        return;
+    }
+    Row& row = players_[record.number];
     if (type == "AddPlayer") {
-        *row = Row();   // a new player object, even in an old number
+        row = Row();   // a new player object, even in an old number
     } else if (type == "UpdatePlayerName") {
-        row->name.assign(record.name);
+        row.name.assign(record.name);
     } else if (type == "UpdatePlayerTeam") {
-        row->team.assign(record.name);
+        row.team.assign(record.name);
     } else if (type == "UpdatePlayerBehavior") {
-        row->mindlet.assign(record.name);
+        row.mindlet.assign(record.name);
     } else if (type == "UpdatePlayerStat") {
-        SetStat(row->stats, record.statName, record.statValue);
+        SetStat(row.stats, record.statName, record.statValue);
         NoteColumn(record.statName);
     }
 }

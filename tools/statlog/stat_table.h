@@ -38,9 +38,9 @@ private:
     using Stats = std::vector<std::pair<std::string, std::string>>;
     static void SetStat(Stats& stats, std::string_view name, std::string_view value);
     bool TakeName(std::string_view name);
-    // The row for the number, made when there is room; null when there is none.
+    // The number has a row, or there is room for one.
     template <class Value>
-    static Value* RowFor(std::map<int, Value>& rows, int number);
+    static bool HasRoom(const std::map<int, Value>& rows, int number);
     void NoteColumn(std::string_view name);
 
     std::map<int, Row> players_;

@@ -297,6 +297,16 @@ TEST(StatlogTable, KeepsAtMostAHundredStatNamesAndRows) {
         for (int i = 0; i < 100; ++i) c.lines.push_back(stat(1, "s" + std::to_string(i), i));
         cases.push_back(c);
     }
+    {
+        Case c{"a record left out for its row takes no name", {}, 100, 4 + 100, 0,
+               "records left out of this table (the file has them): players or teams past the first 100: 1\n"};
+        for (int i = 1; i <= 100; ++i) c.lines.push_back(name(i));
+        for (int i = 0; i < 95; ++i) c.lines.push_back(stat(1, "s" + std::to_string(i), i));
+        c.lines.push_back(stat(101, "s95", 1));     // would be the 100th name
+        c.lines.push_back(stat(1, "other", 2));     // is the 100th name
+        c.stats = {{1, "other", "2"}, {101, "s95", nullptr}};
+        cases.push_back(c);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         statlog::StatTable table;
