@@ -10,6 +10,8 @@
 //   WindowRoundTrip/N             the same exchange on a bare socket pair, the system's floor
 //   StatLinesIntoStatlog          stat lines written into trevik-statlog over TCP, until it
 //                                 has read and recorded them all             [>= 100 000 / s]
+//   StatNamesAtExit               trevik-statlog ending a stream of 40 000 stat names:
+//                                 from the stream's end to its exit, table drawn  [< 100 ms]
 //   StoppedLogger                 voskstat.so writing to a logger stopped with SIGSTOP until
 //                                 the module ends the connection: the longest single call and
 //                                 all the calls' time together                     [< 100 ms]
@@ -277,6 +279,24 @@ pid_t StartStatlog(const fs::path& folder, int* port) {
     return child;
 }
 
+// A new trevik-statlog with an empty file, and a connection to it; -1 (the benchmark failed)
+// when it did not come up.
+int ConnectToNewStatlog(benchmark::State& state, const fs::path& folder, pid_t* logger) {
+    fs::remove(folder / "stats.jsonl");
+    int port = 0;
+    *logger = StartStatlog(folder, &port);
+    std::string error;
+    const int fd = port ? tcp::Connect("127.0.0.1", static_cast<uint16_t>(port), &error) : -1;
+    if (fd < 0) {
+        state.SkipWithError("no logger");
+        if (*logger > 0) {
+            kill(*logger, SIGKILL);
+            waitpid(*logger, nullptr, 0);
+        }
+    }
+    return fd;
+}
+
 void StatLinesIntoStatlog(benchmark::State& state) {
     const fs::path folder = EmptyGame();
     constexpr int kLines = 200000;
@@ -285,16 +305,9 @@ void StatLinesIntoStatlog(benchmark::State& state) {
         batch += "<Stat><Type>UpdatePlayerStat</Type><Number>" + std::to_string(i % 32 + 1) +
                  "</Number><StatName>kills</StatName><StatValue>" + std::to_string(i) + "</StatValue></Stat>\n";
     for (auto _ : state) {
-        fs::remove(folder / "stats.jsonl");
-        int port = 0;
-        const pid_t logger = StartStatlog(folder, &port);
-        std::string error;
-        const int fd = port ? tcp::Connect("127.0.0.1", static_cast<uint16_t>(port), &error) : -1;
-        if (fd < 0) {
-            state.SkipWithError("no logger");
-            if (logger > 0) kill(logger, SIGKILL);
-            break;
-        }
+        pid_t logger = -1;
+        const int fd = ConnectToNewStatlog(state, folder, &logger);
+        if (fd < 0) break;
         const auto start = Clock::now();
         tcp::SendAll(fd, "start", 5);
         tcp::SendAll(fd, batch.data(), batch.size());
@@ -305,6 +318,35 @@ void StatLinesIntoStatlog(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(StatLinesIntoStatlog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A stream of one player with 40 000 stat names: from its end to the logger's exit, its final
+// table drawn.
+void StatNamesAtExit(benchmark::State& state) {
+    const fs::path folder = EmptyGame();
+    constexpr int kNames = 40000;
+    std::string stream = "start<Stat><Type>AddPlayer</Type><Number>1</Number></Stat>\n";
+    for (int i = 0; i < kNames; ++i)
+        stream += "<Stat><Type>UpdatePlayerStat</Type><Number>1</Number><StatName>stat" + std::to_string(i) +
+                  "</StatName><StatValue>" + std::to_string(i) + "</StatValue></Stat>\n";
+    for (auto _ : state) {
+        pid_t logger = -1;
+        const int fd = ConnectToNewStatlog(state, folder, &logger);
+        if (fd < 0) break;
+        tcp::SendAll(fd, stream.data(), stream.size());
+        // Every record in the file: all that is left is the end.
+        for (size_t records = 0; records < kNames + 2;) {
+            std::ifstream in(folder / "stats.jsonl");
+            records = 0;
+            for (std::string line; std::getline(in, line);) ++records;
+            if (records < kNames + 2) usleep(10000);
+        }
+        const auto start = Clock::now();
+        tcp::Close(fd);
+        waitpid(logger, nullptr, 0);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+BENCHMARK(StatNamesAtExit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void StoppedLogger(benchmark::State& state) {
     const fs::path folder = EmptyGame();

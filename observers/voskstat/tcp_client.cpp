@@ -25,6 +25,12 @@ void Report(const char* call, int code) {
     std::fflush(stderr);
 }
 
+// The stream ended under the game: said once, as nothing is sent after it.
+void Lost(const char* what) {
+    std::fprintf(stderr, "VoskStat: %s; statistics are no longer sent\n", what);
+    std::fflush(stderr);
+}
+
 void Progress(const char* text) {
     std::fputs(text, stdout);
     std::fflush(stdout);
@@ -120,6 +126,7 @@ void CTcpClient::Send(const char* text) {
     pollfd peer{m_Socket, POLLRDHUP, 0};
     if (poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
         Close();
+        Lost("the statistics logger ended the connection");
         return;
     }
     // A logger that stopped reading leaves our queue full: the text would not go whole.
@@ -127,6 +134,7 @@ void CTcpClient::Send(const char* text) {
     if (ioctl(m_Socket, SIOCOUTQ, &queued) != 0 || queued < 0 ||
         static_cast<size_t>(queued) + length > m_uQueueLimit) {
         Close();
+        Lost("the statistics logger stopped reading");
         return;
     }
     size_t sent = 0;
@@ -137,7 +145,8 @@ void CTcpClient::Send(const char* text) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && sent > 0 && m_iStallLeftMs > 0) {
+        const bool full = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        if (full && sent > 0 && m_iStallLeftMs > 0) {
             // Part of the text is in the stream already: give the rest a short, bounded wait.
             const int64_t start = NowMs();
             pollfd room{m_Socket, POLLOUT, 0};
@@ -145,7 +154,15 @@ void CTcpClient::Send(const char* text) {
             m_iStallLeftMs -= static_cast<int>(NowMs() - start);
             continue;
         }
+        const int code = n < 0 ? errno : EIO;
         Close();
+        if (full) {
+            Lost("the statistics logger stopped reading");
+        } else {
+            char what[160];
+            std::snprintf(what, sizeof what, "sending to the statistics logger failed (%s)", std::strerror(code));
+            Lost(what);
+        }
         return;
     }
 }

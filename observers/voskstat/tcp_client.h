@@ -1,5 +1,6 @@
 // The module's one connection to the statistics logger. It only ever writes, and it never
-// holds the game: a logger that stops reading, is stopped or dies ends the connection instead.
+// holds the game: a logger that stops reading, is stopped or dies ends the connection instead,
+// and the module says so once on standard error.
 #pragma once
 
 #include <netdb.h>
@@ -25,8 +26,8 @@ public:
 
     bool IsConnected() const { return m_bConnected; }
     bool Connect();
-    // Writes the text whole, or closes the connection and loses it: the stream only ever holds
-    // whole texts.
+    // Writes the text whole, or closes the connection, says why and loses it: the stream only
+    // ever holds whole texts.
     void Send(const char* text);
     void Close();
 

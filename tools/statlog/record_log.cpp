@@ -1,40 +1,22 @@
 #include "tools/statlog/record_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "tools/statlog/utf8.h"
 
 namespace statlog {
 
 namespace {
 
-// Length of the UTF-8 character at text[i], or 0 when the bytes there are not one.
-size_t Utf8Length(std::string_view text, size_t i) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t length;
-    unsigned int min;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    unsigned int code = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        const unsigned char c = static_cast<unsigned char>(text[i + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (c & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
+// Records are written in batches of about this many bytes, each batch whole records.
+constexpr size_t kWriteBytes = 64 * 1024;
 
 void AppendField(std::string& out, const char* name, std::string_view value) {
     out += ",\"";
@@ -79,18 +61,26 @@ void AppendJsonString(std::string& out, std::string_view text) {
 }
 
 bool RecordLog::Open(const std::string& path, std::string* error) {
-    file_ = std::fopen(path.c_str(), "ab");
-    if (!file_) {
+    fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
         *error = path + ": " + std::strerror(errno);
         return false;
     }
-    static char buffer[1 << 16];
-    std::setvbuf(file_, buffer, _IOFBF, sizeof buffer);
+    Stamp();
+    std::memcpy(run_, time_, sizeof run_);
+    struct stat file;
+    regular_ = fstat(fd_, &file) == 0 && S_ISREG(file.st_mode);
+    // A record cut off by an earlier run stays apart from this run's first one.
+    const int reader = regular_ && file.st_size > 0 ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    char last = '\n';
+    if (reader >= 0 && pread(reader, &last, 1, file.st_size - 1) == 1 && last != '\n') pending_ = "\n";
+    if (reader >= 0) close(reader);
     return true;
 }
 
 RecordLog::~RecordLog() {
-    if (file_) std::fclose(file_);
+    Flush();
+    if (fd_ >= 0) close(fd_);
 }
 
 void RecordLog::Stamp() {
@@ -103,9 +93,11 @@ void RecordLog::Stamp() {
     std::snprintf(time_, sizeof time_, "%s.%03dZ", seconds, static_cast<int>(now.tv_nsec / 1000000));
 }
 
-void RecordLog::Format(std::string& out, const char* time, int game, const StatRecord& record) {
+void RecordLog::Format(std::string& out, const char* time, const char* run, int game, const StatRecord& record) {
     out += "{\"time\":\"";
     out += time;
+    out += "\",\"run\":\"";
+    out += run;
     out += "\",\"game\":";
     out += std::to_string(game);
     switch (record.kind) {
@@ -133,18 +125,39 @@ void RecordLog::Format(std::string& out, const char* time, int game, const StatR
 }
 
 void RecordLog::Write(int game, const StatRecord& record) {
-    if (!file_) return;
-    line_.clear();
-    Format(line_, time_, game, record);
-    std::fwrite(line_.data(), 1, line_.size(), file_);
+    if (fd_ < 0) return;
+    Format(pending_, time_, run_, game, record);
+    if (pending_.size() >= kWriteBytes) Flush();
 }
 
 void RecordLog::Flush() {
-    if (file_) std::fflush(file_);
-}
-
-bool RecordLog::Failed() const {
-    return file_ && std::ferror(file_);
+    if (fd_ < 0 || pending_.empty()) return;
+    const off_t start = regular_ ? lseek(fd_, 0, SEEK_END) : -1;
+    size_t done = 0;
+    int code = 0;
+    while (done < pending_.size()) {
+        const ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            code = n < 0 ? errno : EIO;
+            break;
+        }
+    }
+    if (code != 0) {
+        // A write cut short (a full disk, a size limit) leaves the start of a record: cut the
+        // file back to the end of the last whole one. Should even that fail, the next run
+        // starts on a line of its own.
+        const size_t last = std::string_view(pending_).substr(0, done).rfind('\n');
+        const size_t whole = last == std::string_view::npos ? 0 : last + 1;
+        if (start >= 0 && whole < done) {
+            [[maybe_unused]] const int cut = ftruncate(fd_, start + static_cast<off_t>(whole));
+        }
+        if (error_.empty()) error_ = std::strerror(code);
+    }
+    pending_.clear();
 }
 
 }  // namespace statlog

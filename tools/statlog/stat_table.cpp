@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/statlog/utf8.h"
+
 namespace statlog {
 
 namespace {
@@ -17,10 +19,24 @@ void Pad(std::string& out, std::string_view text, size_t width, bool right) {
 }  // namespace
 
 std::string Printable(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) c = '?';
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // U+0080 to U+009F are controls too: the one-byte forms of ESC sequences (0x9B is CSI).
+        const size_t n = c >= 0x80 ? Utf8Length(text, i) : 0;
+        const bool control = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (n > 0 && !control) {
+            out.append(text.substr(i, n));
+        } else {
+            out.append(n > 0 ? n : 1, '?');
+        }
+        i += n > 0 ? n : 1;
     }
     return out;
 }
@@ -32,8 +48,7 @@ size_t DisplayWidth(std::string_view text) {
     return width;
 }
 
-void StatTable::SetStat(std::vector<std::pair<std::string, std::string>>& stats, std::string_view name,
-                        std::string_view value) {
+void StatTable::SetStat(Stats& stats, std::string_view name, std::string_view value) {
     for (auto& stat : stats) {
         if (stat.first == name) {
             stat.second.assign(value);
@@ -43,6 +58,18 @@ void StatTable::SetStat(std::vector<std::pair<std::string, std::string>>& stats,
     stats.emplace_back(std::string(name), std::string(value));
 }
 
+bool StatTable::TakeName(std::string_view name) {
+    if (std::find(names_.begin(), names_.end(), name) != names_.end()) return true;
+    if (names_.size() >= kMaxStatNames) return false;
+    names_.emplace_back(name);
+    return true;
+}
+
+template <class Value>
+bool StatTable::HasRoom(const std::map<int, Value>& rows, int number) {
+    return rows.size() < kMaxRows || rows.count(number) > 0;
+}
+
 void StatTable::NoteColumn(std::string_view name) {
     if (std::find(columns_.begin(), columns_.end(), name) == columns_.end()) columns_.emplace_back(name);
 }
@@ -50,21 +77,36 @@ void StatTable::NoteColumn(std::string_view name) {
 void StatTable::Apply(const StatRecord& record) {
     if (record.kind != StatRecord::kStat) return;
     const std::string_view type = record.type;
-    if (type == "AddPlayer") {
-        players_[record.number] = Row();   // a new player object, even in an old number
-    } else if (type == "RemovePlayer") {
+    if (type == "RemovePlayer") {
         players_.erase(record.number);
-    } else if (type == "UpdatePlayerName") {
-        players_[record.number].name.assign(record.name);
-    } else if (type == "UpdatePlayerTeam") {
-        players_[record.number].team.assign(record.name);
-    } else if (type == "UpdatePlayerBehavior") {
-        players_[record.number].mindlet.assign(record.name);
-    } else if (type == "UpdatePlayerStat") {
-        SetStat(players_[record.number].stats, record.statName, record.statValue);
-        NoteColumn(record.statName);
-    } else if (type == "UpdateTeamStat") {
+        return;
+    }
+    // Room for the row first, then for the name: a record left out takes neither.
+    const bool team = type == "UpdateTeamStat";
+    if (!(team ? HasRoom(teams_, record.number) : HasRoom(players_, record.number))) {
+        ++rowsLeftOut_;
+        return;
+    }
+    if ((team || type == "UpdatePlayerStat") && !TakeName(record.statName)) {
+        ++namesLeftOut_;
+        return;
+    }
+    if (team) {
         SetStat(teams_[record.number], record.statName, record.statValue);
+        return;
+    }
+    Row& row = players_[record.number];
+    if (type == "AddPlayer") {
+        row = Row();   // a new player object, even in an old number
+    } else if (type == "UpdatePlayerName") {
+        row.name.assign(record.name);
+    } else if (type == "UpdatePlayerTeam") {
+        row.team.assign(record.name);
+    } else if (type == "UpdatePlayerBehavior") {
+        row.mindlet.assign(record.name);
+    } else if (type == "UpdatePlayerStat") {
+        SetStat(row.stats, record.statName, record.statValue);
+        NoteColumn(record.statName);
     }
 }
 
@@ -117,6 +159,15 @@ std::string StatTable::Render() const {
     for (const auto& [team, stats] : teams_) {
         out += "team " + std::to_string(team) + ":";
         for (const auto& stat : stats) out += "  " + Printable(stat.first) + " " + Printable(stat.second);
+        out += '\n';
+    }
+    if (namesLeftOut_ > 0 || rowsLeftOut_ > 0) {
+        out += "records left out of this table (the file has them):";
+        if (namesLeftOut_ > 0)
+            out += " stat names past the first " + std::to_string(kMaxStatNames) + ": " + std::to_string(namesLeftOut_) +
+                   (rowsLeftOut_ > 0 ? ";" : "");
+        if (rowsLeftOut_ > 0)
+            out += " players or teams past the first " + std::to_string(kMaxRows) + ": " + std::to_string(rowsLeftOut_);
         out += '\n';
     }
     return out;

@@ -1,8 +1,8 @@
 // trevik-statlog: the statistics logger. Listens on 127.0.0.1 for the stat stream of the
 // VoskStat module, keeps a table per game (a row per player: number, name, team, Mindlet and
-// every stat), appends every line received to a JSON Lines file, shows the table while it
-// runs when standard output is a terminal, and prints it when it ends (Ctrl-C, or the end of
-// every stream it took).
+// every stat) for the games streaming and the last that ended, appends every line received to
+// a JSON Lines file, shows the table while it runs when standard output is a terminal, and
+// prints it when it ends (Ctrl-C, or the end of every stream it took).
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -36,6 +36,8 @@ constexpr char kUsage[] =
     "              free port and prints it)\n"
     "  --out FILE  append every line received to FILE as JSON Lines (default trevik-stats.jsonl)\n";
 constexpr size_t kMaxGames = 64;
+// Ended games the table keeps, the latest; the file keeps every record of the others.
+constexpr size_t kMaxEndedGames = 100;
 constexpr int kRedrawMs = 250;
 
 volatile sig_atomic_t g_stop = 0;
@@ -48,6 +50,7 @@ struct Game {
     int id = 0;
     int fd = -1;
     bool open = true;
+    size_t endedAs = 0;   // 1 for the first game that ended, and so on
     char since[16] = "";
     StreamReader reader;
     StatTable table;
@@ -62,9 +65,12 @@ bool ReadPort(const char* text, uint16_t* port) {
     return true;
 }
 
-std::string Render(const std::vector<std::unique_ptr<Game>>& games) {
+std::string Render(const std::vector<std::unique_ptr<Game>>& games, size_t gamesLeftOut) {
     std::string out;
     if (games.empty()) return "no game has connected\n";
+    if (gamesLeftOut > 0)
+        out += "games left out of the table (the file has their records): " + std::to_string(gamesLeftOut) +
+               " that ended before the last " + std::to_string(kMaxEndedGames) + "\n\n";
     for (const auto& game : games) {
         char heading[160];
         std::snprintf(heading, sizeof heading, "game %d (since %s, %s): %zu lines, %zu malformed\n", game->id,
@@ -117,6 +123,8 @@ int main(int argc, char** argv) {
     }
 
     signal(SIGPIPE, SIG_IGN);
+    // A file at its size limit is a failed write, said and survived like a full disk.
+    signal(SIGXFSZ, SIG_IGN);
     struct sigaction stop {};
     stop.sa_handler = OnSignal;
     sigemptyset(&stop.sa_mask);
@@ -140,9 +148,18 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
 
     const bool terminal = isatty(STDOUT_FILENO) == 1;
-    std::vector<std::unique_ptr<Game>> games;
+    std::vector<std::unique_ptr<Game>> games;   // in the order they connected
+    size_t ended = 0, gamesLeftOut = 0;
+    int lastId = 0;
     size_t open = 0;
     bool changed = true, writeFailed = false;
+    auto flush = [&] {
+        log.Flush();
+        if (log.Failed() && !writeFailed) {
+            std::fprintf(stderr, "trevik-statlog: writing %s failed: %s\n", outPath.c_str(), log.Error().c_str());
+            writeFailed = true;
+        }
+    };
     std::vector<char> buffer(64 * 1024);
     timespec lastDraw{};
 
@@ -168,7 +185,7 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 auto game = std::make_unique<Game>();
-                game->id = static_cast<int>(games.size()) + 1;
+                game->id = ++lastId;
                 game->fd = fd;
                 LocalClock(game->since);
                 std::fprintf(stderr, "trevik-statlog: game %d connected\n", game->id);
@@ -193,22 +210,27 @@ int main(int argc, char** argv) {
                 game->fd = -1;
                 game->open = false;
                 --open;
+                game->endedAs = ++ended + gamesLeftOut;
                 std::fprintf(stderr, "trevik-statlog: game %d ended after %zu lines (%zu malformed)\n", game->id,
                              game->reader.Lines(), game->reader.Malformed());
             }
             changed = true;
         }
-        log.Flush();
-        if (log.Failed() && !writeFailed) {
-            std::fprintf(stderr, "trevik-statlog: writing %s failed: %s\n", outPath.c_str(), std::strerror(errno));
-            writeFailed = true;
+        while (ended > kMaxEndedGames) {
+            auto first = games.end();
+            for (auto it = games.begin(); it != games.end(); ++it)
+                if (!(*it)->open && (first == games.end() || (*it)->endedAs < (*first)->endedAs)) first = it;
+            games.erase(first);
+            --ended;
+            ++gamesLeftOut;
         }
+        flush();
         if (terminal && changed) {
             timespec now;
             clock_gettime(CLOCK_MONOTONIC, &now);
             const long sinceDraw = (now.tv_sec - lastDraw.tv_sec) * 1000 + (now.tv_nsec - lastDraw.tv_nsec) / 1000000;
             if (sinceDraw >= kRedrawMs) {
-                const std::string table = Render(games);
+                const std::string table = Render(games, gamesLeftOut);
                 std::printf("\x1b[H\x1b[J%s(Ctrl-C ends)\n", table.c_str());
                 std::fflush(stdout);
                 lastDraw = now;
@@ -226,9 +248,9 @@ int main(int argc, char** argv) {
         });
         tcp::Close(game->fd);
     }
-    log.Flush();
+    flush();
     tcp::Close(listener);
-    const std::string table = Render(games);
+    const std::string table = Render(games, gamesLeftOut);
     if (terminal) std::fputs("\x1b[H\x1b[J", stdout);
     std::fputs(table.c_str(), stdout);
     std::fflush(stdout);

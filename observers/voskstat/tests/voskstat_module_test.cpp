@@ -1,13 +1,17 @@
 // voskstat.so loaded into this process as the game library loads it, writing to a plain
 // listener or to a real trevik-statlog: the connection lines, "start" and every line form,
-// and a logger that is missing, closes, stops reading or dies.
+// and a logger that is missing, closes, stops reading or dies, and what the module says then.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +28,8 @@ namespace {
 
 namespace os = trevik::os;
 namespace tcp = trevik::os::tcp;
+
+constexpr char kEnded[] = "VoskStat: the statistics logger ended the connection; statistics are no longer sent\n";
 
 std::string ModulePath() { return (test_support::StagedGame() / "Trevik/dlls/VoskStat/voskstat.so").string(); }
 
@@ -158,8 +164,8 @@ TEST_F(VoskStatModule, WithoutALoggerAtLoadEveryLineIsDropped) {
     EXPECT_EQ(tcp::Accept(listener_), -1) << "connected again";
 }
 
-// Once the logger has closed the connection the next line fails and nothing more goes out,
-// even to a logger listening again on the same port.
+// Once the logger has closed the connection the next line fails, the module says so once, and
+// nothing more goes out, even to a logger listening again on the same port.
 TEST_F(VoskStatModule, AfterTheLoggerClosesNothingMoreIsSent) {
     const int port = Listen();
     Module module;
@@ -171,14 +177,17 @@ TEST_F(VoskStatModule, AfterTheLoggerClosesNothingMoreIsSent) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));   // the close reaches the module's side
 
     Listen(static_cast<uint16_t>(port));
+    ::testing::internal::CaptureStderr();
     module.add(2);
     module.add(3);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), kEnded);
     EXPECT_EQ(tcp::Accept(listener_), -1);
 }
 
 // A logger that is stopped (SIGSTOP) reads nothing; once the lines waiting for it fill what
-// the system holds, the module ends the connection instead of waiting. The game never waits,
-// and the logger, woken, finds only whole lines: a prefix of what was written, no gaps.
+// the system holds, the module ends the connection instead of waiting, and says so once. The
+// game never waits, and the logger, woken, finds only whole lines: a prefix of what was
+// written, no gaps.
 TEST_F(VoskStatModule, StoppedLoggerEndsTheStreamWithWholeLines) {
     TempFolder folder;
     statlog_test::StatlogProcess logger(folder / "stats.jsonl");
@@ -189,7 +198,10 @@ TEST_F(VoskStatModule, StoppedLoggerEndsTheStreamWithWholeLines) {
     logger.Signal(SIGSTOP);
 
     constexpr int kLines = 400000;   // far more than any system holds for a stopped reader
+    ::testing::internal::CaptureStderr();
     for (int i = 0; i < kLines; ++i) module.stat(1, "kills", std::to_string(i).c_str());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "VoskStat: the statistics logger stopped reading; statistics are no longer sent\n");
     logger.Signal(SIGCONT);
     ASSERT_TRUE(logger.WaitForStderr("game 1 ended after")) << logger.Stderr();
     EXPECT_EQ(logger.Wait(), 0);
@@ -205,19 +217,62 @@ TEST_F(VoskStatModule, StoppedLoggerEndsTheStreamWithWholeLines) {
     }
 }
 
-// A logger that dies mid-game resets the connection: the next lines are dropped, and no
-// signal of a broken pipe ever reaches the game.
+// The module's own connection: the socket of this process whose peer is the logger's port.
+int ModuleSocket(int loggerPort) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
+            ntohs(peer.sin_port) == loggerPort)
+            return fd;
+    }
+    return -1;
+}
+
+// A logger that dies mid-game: the module says once that the stream ended and drops the rest,
+// and no broken pipe ever reaches the game (SIGPIPE is left at its default here, which would
+// end this test program). A logger killed outright is seen before the next send; one that goes
+// between that look and the send breaks the send itself, as a write side shut under the module
+// does.
 TEST_F(VoskStatModule, LoggerKilledMidStream) {
-    TempFolder folder;
-    auto logger = std::make_unique<statlog_test::StatlogProcess>(folder / "stats.jsonl");
-    ASSERT_GT(logger->Port(), 0);
-    setenv(VOSK_STAT_PORT_SETTING, std::to_string(logger->Port()).c_str(), 1);
-    Module module;
-    module.add(1);
-    logger->Signal(SIGKILL);
-    logger->Wait();
-    for (int i = 0; i < 1000; ++i) module.stat(1, "kills", std::to_string(i).c_str());
-    SUCCEED() << "still here";
+    struct sigaction pipe {};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &pipe), 0);
+    ASSERT_EQ(pipe.sa_handler, SIG_DFL);
+
+    {
+        SCOPED_TRACE("killed");
+        TempFolder folder;
+        statlog_test::StatlogProcess logger(folder / "stats.jsonl");
+        ASSERT_GT(logger.Port(), 0);
+        setenv(VOSK_STAT_PORT_SETTING, std::to_string(logger.Port()).c_str(), 1);
+        Module module;
+        module.add(1);
+        ASSERT_TRUE(logger.WaitForStderr("game 1 connected"));
+        for (int i = 0; i < 500 && statlog_test::FileLines(folder / "stats.jsonl").size() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(statlog_test::FileLines(folder / "stats.jsonl").size(), 2u) << "the stream was not live";
+        logger.Signal(SIGKILL);
+        logger.Wait();
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 1000; ++i) module.stat(1, "kills", std::to_string(i).c_str());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), kEnded);
+    }
+    {
+        SCOPED_TRACE("gone under the send");
+        const int port = Listen();
+        Module module;
+        module.add(1);
+        ASSERT_EQ(Received(), "start<Stat><Type>AddPlayer</Type><Number>1</Number></Stat>\n");
+        const int fd = ModuleSocket(port);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(shutdown(fd, SHUT_WR), 0);
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 1000; ++i) module.stat(1, "kills", std::to_string(i).c_str());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "VoskStat: sending to the statistics logger failed (Broken pipe); statistics are no longer sent\n");
+        EXPECT_EQ(Received(), "start<Stat><Type>AddPlayer</Type><Number>1</Number></Stat>\n");
+    }
 }
 
 TEST_F(VoskStatModule, PortSetting) {

@@ -1,10 +1,12 @@
 // trevik-statlog as a child process of a test: started on a free port with an output file of
-// the test's, its standard output and error collected, stopped or killed at will.
+// the test's (and a limit to its size, if asked), its standard output and error collected,
+// stopped or killed at will.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +26,10 @@ inline std::filesystem::path StatlogProgram() { return test_support::StagedGame(
 
 class StatlogProcess {
 public:
-    // Starts it; Port() is 0 when it did not come up.
-    explicit StatlogProcess(const std::string& outFile, const std::vector<std::string>& extra = {}) {
+    // Starts it; Port() is 0 when it did not come up. A file size limit above 0 holds every
+    // file it writes to that many bytes.
+    explicit StatlogProcess(const std::string& outFile, const std::vector<std::string>& extra = {},
+                            rlim_t fileSizeLimit = 0) {
         std::vector<std::string> args{StatlogProgram().string(), "--port", "0", "--out", outFile};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
@@ -39,6 +43,8 @@ public:
             dup2(err[1], 2);
             close(out[0]);
             close(err[0]);
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            if (fileSizeLimit > 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
             execv(argv[0], argv.data());
             _exit(127);
         }

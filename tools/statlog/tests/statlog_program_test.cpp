@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -40,6 +42,18 @@ std::string Line(const std::string& type, int number, const std::string& element
     return "<Stat><Type>" + type + "</Type><Number>" + std::to_string(number) + "</Number>" + elements + "</Stat>\n";
 }
 
+// One whole record of the file: when it came, the logger's run, the game, the type, the fields.
+bool IsRecord(const std::string& line) {
+    static const std::regex shape(
+        R"re(\{"time":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z","run":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z","game":\d+,"type":"[A-Za-z]+"(,"[a-z_]+":("([^"\\]|\\.)*"|-?\d+))*\})re");
+    return std::regex_match(line, shape);
+}
+
+std::string RunOf(const std::string& record) {
+    const size_t at = record.find("\"run\":\"");
+    return at == std::string::npos ? "" : record.substr(at + 7, 24);
+}
+
 // Two games at once, each with its own table; bytes that no stat line has are counted, kept
 // in the file and skipped; the logger ends when both streams have.
 TEST(StatlogProgram, StreamsFillTheTablesAndTheFile) {
@@ -69,8 +83,11 @@ TEST(StatlogProgram, StreamsFillTheTablesAndTheFile) {
 
     const std::vector<std::string> records = FileLines(folder / "stats.jsonl");
     ASSERT_EQ(records.size(), 10u);
-    const std::regex shape(R"re(\{"time":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z","game":[12],"type":"[A-Za-z]+".*\})re");
-    for (const std::string& record : records) EXPECT_TRUE(std::regex_match(record, shape)) << record;
+    for (const std::string& record : records) {
+        EXPECT_TRUE(IsRecord(record)) << record;
+        EXPECT_EQ(RunOf(record), RunOf(records[0])) << record;
+        EXPECT_TRUE(record.find("\"game\":1,") != std::string::npos || record.find("\"game\":2,") != std::string::npos);
+    }
     size_t malformed = 0, start = 0;
     for (const std::string& record : records) {
         malformed += record.find("\"type\":\"malformed\",\"raw\":\"not a stat line\"") != std::string::npos;
@@ -81,6 +98,39 @@ TEST(StatlogProgram, StreamsFillTheTablesAndTheFile) {
     bool name = false;
     for (const std::string& record : records) name |= record.find("\"name\":\"A<b&c\"") != std::string::npos;
     EXPECT_TRUE(name);
+}
+
+// The table keeps the last 100 games that ended, the file every record of every game; the
+// table says once how many it left out.
+TEST(StatlogProgram, TheTableKeepsTheLastHundredEndedGames) {
+    TempFolder folder;
+    StatlogProcess logger(folder / "stats.jsonl");
+    ASSERT_GT(logger.Port(), 0) << logger.Stderr();
+    const int keeper = Connect(logger.Port());   // game 1, open until the end
+    Send(keeper, "start");
+    ASSERT_TRUE(logger.WaitForStderr("game 1 connected"));
+    constexpr int kGames = 105;
+    for (int i = 2; i <= kGames + 1; ++i) {
+        const int fd = Connect(logger.Port());
+        Send(fd, "start" + Line("AddPlayer", 1) + Line("UpdatePlayerName", 1, "<Name>in game " + std::to_string(i) + "</Name>"));
+        tcp::Close(fd);
+        ASSERT_TRUE(logger.WaitForStderr("game " + std::to_string(i) + " ended")) << logger.Stderr();
+    }
+    tcp::Close(keeper);
+    ASSERT_EQ(logger.Wait(), 0) << logger.Stderr();
+
+    // Games 2 to 7 ended first: with the keeper's, 106 games ended.
+    const std::string table = logger.Stdout();
+    EXPECT_EQ(table.rfind("games left out of the table (the file has their records): 6 that ended before the last 100\n", 0),
+              0u) << table.substr(0, 200);
+    for (int i = 1; i <= kGames + 1; ++i) {
+        const bool kept = i == 1 || i > 7;
+        EXPECT_EQ(table.find("game " + std::to_string(i) + " (since ") != std::string::npos, kept) << i;
+        if (i > 1) {
+            EXPECT_EQ(table.find("in game " + std::to_string(i) + "\n") != std::string::npos, kept) << i;
+        }
+    }
+    EXPECT_EQ(FileLines(folder / "stats.jsonl").size(), 1u + 3u * kGames);
 }
 
 TEST(StatlogProgram, InterruptPrintsTheTableAndEnds) {
@@ -96,6 +146,77 @@ TEST(StatlogProgram, InterruptPrintsTheTableAndEnds) {
     EXPECT_NE(logger.Stdout().find("streaming): 2 lines, 0 malformed"), std::string::npos) << logger.Stdout();
     EXPECT_NE(logger.Stdout().find("2  Cy"), std::string::npos) << logger.Stdout();
     tcp::Close(fd);
+}
+
+// Runs appended to one file stay apart: each record names its run, and a run starts on a line
+// of its own even after a record an earlier run left cut off.
+TEST(StatlogProgram, RunsAppendedToOneFileStayApart) {
+    struct Case {
+        const char* title;
+        bool earlierRun;
+        std::string tail;   // left after the earlier run's records
+    };
+    const Case cases[] = {
+        {"a new file", false, ""},
+        {"after a run", true, ""},
+        {"after a record cut off", true, "{\"time\":\"2026-05-01T12:00:00.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempFolder folder;
+        const std::string file = folder / "stats.jsonl";
+        auto run = [&] {
+            StatlogProcess logger(file);
+            ASSERT_GT(logger.Port(), 0) << logger.Stderr();
+            const int fd = Connect(logger.Port());
+            Send(fd, "start" + Line("AddPlayer", 1));
+            tcp::Close(fd);
+            ASSERT_EQ(logger.Wait(), 0) << logger.Stderr();
+        };
+        if (c.earlierRun) run();
+        if (!c.tail.empty()) {
+            std::ofstream(file, std::ios::app | std::ios::binary) << c.tail;
+        }
+        const std::vector<std::string> before = FileLines(file);
+        run();
+        const std::vector<std::string> after = FileLines(file);
+
+        ASSERT_EQ(after.size(), before.size() + 2);
+        for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]);
+        for (size_t i = before.size(); i < after.size(); ++i) {
+            EXPECT_TRUE(IsRecord(after[i])) << after[i];
+            EXPECT_NE(after[i].find("\"game\":1,"), std::string::npos) << after[i];
+            EXPECT_EQ(RunOf(after[i]), RunOf(after.back()));
+        }
+        if (c.earlierRun) {
+            EXPECT_NE(RunOf(after.front()), RunOf(after.back()));
+        }
+    }
+}
+
+// A write that the file takes only in part (a full disk, a size limit) leaves whole records:
+// the logger says it failed, cuts the part record back and plays its stream out.
+TEST(StatlogProgram, AWriteCutShortLeavesWholeRecords) {
+    TempFolder folder;
+    constexpr rlim_t kLimit = 20000;
+    StatlogProcess logger(folder / "stats.jsonl", {}, kLimit);
+    ASSERT_GT(logger.Port(), 0) << logger.Stderr();
+    const int fd = Connect(logger.Port());
+    std::string stream = "start";
+    for (int i = 0; i < 1000; ++i)
+        stream += Line("UpdatePlayerStat", i % 8 + 1, "<StatName>kills</StatName><StatValue>" + std::to_string(i) + "</StatValue>");
+    Send(fd, stream);
+    tcp::Close(fd);
+    EXPECT_EQ(logger.Wait(), 0) << logger.Stderr();
+    EXPECT_NE(logger.Stderr().find("stats.jsonl failed: File too large"), std::string::npos) << logger.Stderr();
+    EXPECT_NE(logger.Stdout().find("1000 lines, 0 malformed"), std::string::npos) << logger.Stdout();
+
+    std::ifstream in(folder / "stats.jsonl", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_LE(bytes.size(), kLimit);
+    EXPECT_EQ(bytes.back(), '\n');
+    for (const std::string& record : FileLines(folder / "stats.jsonl")) EXPECT_TRUE(IsRecord(record)) << record;
 }
 
 TEST(StatlogProgram, BadArgumentsAreRefused) {
@@ -218,7 +339,8 @@ TEST_F(StatlogGame, TableOfARealGame) {
     EXPECT_NE(table.find(" 0 malformed"), std::string::npos) << table;
 }
 
-// The logger dies mid-game: the game goes on without a word about it, and ends normally.
+// The logger dies mid-game: the server says once that statistics are no longer sent, and the
+// game goes on and ends normally.
 TEST_F(StatlogGame, LoggerKilledMidGame) {
     auto logger = std::make_unique<StatlogProcess>((folder_.Path() / "stats.jsonl").string());
     ASSERT_GT(logger->Port(), 0);
@@ -234,6 +356,10 @@ TEST_F(StatlogGame, LoggerKilledMidGame) {
     EXPECT_EQ(game.Finish(&out), 0) << out;
     EXPECT_NE(out.find("players: 3 active"), std::string::npos) << out;
     EXPECT_EQ(out.find("Socket error"), std::string::npos) << out;
+    const std::string ended = "VoskStat: the statistics logger ended the connection; statistics are no longer sent\n";
+    const size_t at = out.find(ended);
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(ended, at + 1), std::string::npos) << out;
 }
 
 // With no logger at all the module says so once, when it is loaded, and the game plays on.
