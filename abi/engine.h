@@ -10,7 +10,7 @@
 
 #include "abi/vec3.h"
 
-inline constexpr int kTrevikEngineApiVersion = 1;
+inline constexpr int kTrevikEngineApiVersion = 2;
 
 // ---- constants ---------------------------------------------------------------------------
 
@@ -308,6 +308,9 @@ struct EngineApi {
     const char* (*CmdArgs)();            // the words after the first, as typed
     int (*IsDedicatedServer)();
     void (*ChangeLevel)(const char* map);
+    // The folder that holds Trevik/ ("." for the working folder): the game library's files
+    // are under it. Engine-owned, the same for the life of the process.
+    const char* (*GameFolder)();
 
     // server variables
     void (*RegisterVariable)(const char* name, const char* defaultValue);

@@ -62,31 +62,46 @@ protected:
     std::string out_;
 };
 
+// Without Trevik/tournament.txt the script makes one; with one, its folder line (none: the
+// game folder itself) and name say where the report goes.
 TEST_F(TournamentScript, PlaysToTheFragLimitAndPrintsTheReport) {
-    ASSERT_EQ(Run("MAP=arena BOTS=4 FRAGLIMIT=3", "marksman.so marksman.so"), 0) << out_;
-    EXPECT_EQ(ReadFile(folder_ / "Trevik" / "tournament.txt"), "Trevik\nmarksman_vs_marksman\n");
-    EXPECT_NE(out_.find("Frag limit reached by "), std::string::npos) << out_;
-    const fs::path reportFile = folder_ / "Trevik" / "bot_tourney_marksman_vs_marksman.txt";
-    const std::string report = ReadFile(reportFile);
-    // The server plays on in fast mode until the script's quit reaches it; on a busy machine
-    // the next map can end as well and write the report again, without the restart marker.
-    // The report counts the kills printed before the last map end.
-    const size_t ends = CountLinesStarting(out_, "Frag limit reached by ");
-    const std::string played = out_.substr(0, out_.rfind("\nFrag limit reached by "));
-    ASSERT_EQ(report.rfind(std::string(ends == 1 ? "restart\n\n" : "") +
-                               "team1name = red\nteam1dll = marksman.so\n",
-                           0),
-              0u)
-        << ends << " map ends\n" << report;
-    EXPECT_NE(report.find("\nteam2name = blue\nteam2dll = marksman.so\n"), std::string::npos);
-    // The report as printed, after the kill lines it counts.
-    EXPECT_NE(out_.find("== " + reportFile.string() + "\n" + report), std::string::npos) << out_;
-    EXPECT_EQ(static_cast<size_t>(Value(report, "team1kills")), CountLinesStarting(played, "<red kill>"));
-    EXPECT_EQ(static_cast<size_t>(Value(report, "team2kills")), CountLinesStarting(played, "<blue kill>"));
-    EXPECT_GE(std::max(Value(report, "team1kills"), Value(report, "team2kills")), 3);
-    EXPECT_EQ(Value(report, "team1deaths"), Value(report, "team2kills") + Value(report, "team1suicides"));
-    EXPECT_NE(ReadFile(folder_ / "Trevik" / "tournament.html").find("<title>Bot Tournament</title>"),
-              std::string::npos);
+    const struct {
+        const char* settings;   // nullptr: no Trevik/tournament.txt
+        const char* settingsAfter;
+        const char* reportFile;   // in the game folder
+    } cases[] = {
+        {nullptr, "Trevik\nmarksman_vs_marksman\n", "Trevik/bot_tourney_marksman_vs_marksman.txt"},
+        {"\nfinal\n", "\nfinal\n", "bot_tourney_final.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reportFile);
+        fs::remove(folder_ / "Trevik" / "tournament.txt");
+        if (c.settings) std::ofstream(folder_ / "Trevik" / "tournament.txt") << c.settings;
+        ASSERT_EQ(Run("MAP=arena BOTS=4 FRAGLIMIT=3", "marksman.so marksman.so"), 0) << out_;
+        EXPECT_EQ(ReadFile(folder_ / "Trevik" / "tournament.txt"), c.settingsAfter);
+        EXPECT_NE(out_.find("Frag limit reached by "), std::string::npos) << out_;
+        const fs::path reportFile = folder_ / c.reportFile;
+        const std::string report = ReadFile(reportFile);
+        // The server plays on in fast mode until the script's quit reaches it; on a busy machine
+        // the next map can end as well and write the report again, without the restart marker.
+        // The report counts the kills printed before the last map end.
+        const size_t ends = CountLinesStarting(out_, "Frag limit reached by ");
+        const std::string played = out_.substr(0, out_.rfind("\nFrag limit reached by "));
+        ASSERT_EQ(report.rfind(std::string(ends == 1 ? "restart\n\n" : "") +
+                                   "team1name = red\nteam1dll = marksman.so\n",
+                               0),
+                  0u)
+            << ends << " map ends\n" << report;
+        EXPECT_NE(report.find("\nteam2name = blue\nteam2dll = marksman.so\n"), std::string::npos);
+        // The report as printed, after the kill lines it counts.
+        EXPECT_NE(out_.find("== " + reportFile.string() + "\n" + report), std::string::npos) << out_;
+        EXPECT_EQ(static_cast<size_t>(Value(report, "team1kills")), CountLinesStarting(played, "<red kill>"));
+        EXPECT_EQ(static_cast<size_t>(Value(report, "team2kills")), CountLinesStarting(played, "<blue kill>"));
+        EXPECT_GE(std::max(Value(report, "team1kills"), Value(report, "team2kills")), 3);
+        EXPECT_EQ(Value(report, "team1deaths"), Value(report, "team2kills") + Value(report, "team1suicides"));
+        EXPECT_NE(ReadFile(folder_ / "Trevik" / "tournament.html").find("<title>Bot Tournament</title>"),
+                  std::string::npos);
+    }
 }
 
 struct RefusalCase {
