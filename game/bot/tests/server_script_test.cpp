@@ -89,6 +89,14 @@ TEST(ServerScript, AnotherGameFolderHoldsEveryFileTheGameReadsAndWrites) {
     namespace fs = std::filesystem;
     const fs::path game = test_support::FreshTestFolder("trevik_game_folder");
     const fs::path work = test_support::FreshTestFolder("trevik_work_folder");
+    struct Remove {
+        const fs::path& game;
+        const fs::path& work;
+        ~Remove() {
+            fs::remove_all(game);
+            fs::remove_all(work);
+        }
+    } remove{game, work};
     const fs::path staged = test_support::StagedGame() / "Trevik";
     const fs::path mod = game / "Trevik";
     fs::create_directories(mod / "dlls" / "behavior_dlls");
@@ -147,8 +155,6 @@ TEST(ServerScript, AnotherGameFolderHoldsEveryFileTheGameReadsAndWrites) {
     for (const auto& entry : fs::recursive_directory_iterator(work)) left.push_back(fs::relative(entry, work).string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"Trevik", "Trevik/bot_names.txt", "script.txt"}));
-    fs::remove_all(game);
-    fs::remove_all(work);
 }
 
 }  // namespace
