@@ -310,6 +310,9 @@ struct EngineApi {
     const char* (*CmdArgs)();            // the words after the first, as typed
     int (*IsDedicatedServer)();
     void (*ChangeLevel)(const char* map);
+    // The folder that holds Trevik/ ("." for the working folder): the game library's files
+    // are under it. Engine-owned, the same for the life of the process.
+    const char* (*GameFolder)();
 
     // server variables
     void (*RegisterVariable)(const char* name, const char* defaultValue);

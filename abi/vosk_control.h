@@ -4,7 +4,8 @@
  * The game library binds the module's one export by name. Once per game time, while at least
  * one bot exists, it calls ListenForCommands; during that call (or at any other time on the
  * frame thread) the module may queue lines with the game library's call-back
- * VOSKCONTROL_SendCommand, which it looks up by name in Trevik/dlls/Trevik.so. Queued lines
+ * VOSKCONTROL_SendCommand, which it looks up by name in the game library the server runs
+ * (the loaded library that defines TrevikGameEntry, whatever its path). Queued lines
  * run after the module's call returns, oldest first, as bot command lines typed at the server
  * console ("bot add 2", "bot 3 dll solo.so"), with the limits of the bot command. A line is
  * copied; the text stays the module's.

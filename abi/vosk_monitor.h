@@ -8,7 +8,8 @@
  * name of the weapon in hand ("weapon_shotgun") or "*none*".
  *
  * While the game library calls into it, on the frame thread, a module may read game state
- * through the call-backs below, looked up by name in Trevik/dlls/Trevik.so. A number that
+ * through the call-backs below, looked up by name in the game library the server runs (the
+ * loaded library that defines TrevikGameEntry, whatever its path). A number that
  * names no player answers "*none*" or 0. Returned texts belong to the game library and stay
  * readable until the thing they name changes: copy what you keep.
  *

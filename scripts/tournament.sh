@@ -10,8 +10,9 @@
 #   TIMELIMIT in minutes (30), MAP (depot), SEED (1),
 #   GAME_DIR: a staged game folder to run in; without it everything is built first and the
 #   game folder of BUILD_DIR (build/) is used.
-# The reports go where Trevik/tournament.txt says (line 1 the folder, line 2 the name); when
-# that file is missing it is made with the folder Trevik and the name <first>_vs_<second>.
+# The reports go where Trevik/tournament.txt says (line 1 the folder, relative to the game
+# folder, empty for the game folder itself; line 2 the name); when that file is missing it is
+# made with the folder Trevik and the name <first>_vs_<second>.
 # The HTML report is Trevik/tournament.html.
 set -euo pipefail
 
@@ -63,7 +64,7 @@ if [ ! -e "$settings" ]; then
 fi
 folder=$(sed -n '1{s/\r$//;p;q}' "$settings")
 name=$(sed -n '2{s/\r$//;p;q}' "$settings")
-report="$folder/bot_tourney_$name.txt"
+report="${folder:+$folder/}bot_tourney_$name.txt"
 html=Trevik/tournament.html
 # Whatever these hold afterwards was written by this run.
 rm -f -- "$report" "$html"

@@ -134,8 +134,10 @@ public:
     void AddInfopointHere(int type, int duration);
     void AddWaypoint(const Vec3& position, int value);
     void DeleteWaypoint(const Waypoint& waypoint);
-    void LoadWaypoints(const char* fileName);
-    void ExportWaypoints(const char* fileName);
+    // `sender`: the player number of who gave the order, -1 for none; a player's order is
+    // answered to everyone.
+    void LoadWaypoints(const char* fileName, int sender);
+    void ExportWaypoints(const char* fileName, int sender);
     void AddInfopoint(const Infopoint& infopoint);
     void DeleteInfopoint(const Infopoint& infopoint);
     // Live points whose beams went with the map get them back; a leaving bot gives its up.

@@ -143,7 +143,7 @@ void PauseOrDebug(const CommandWords& words, bool pause) {
 void ChaseCam(CBasePlayer* issuer, const CommandWords& words) {
     if (!issuer) return;
     if (words.cWords != 3) {
-        PrintToAll("to use the chasecam enter the bot number of the bot you want to follow or off to  turn it off");
+        PrintToAll("to use the chasecam enter the bot number of the bot you want to follow or off to  turn it off\n");
         return;
     }
     if (Is(words.rgpWords[2], "off")) {
@@ -152,7 +152,7 @@ void ChaseCam(CBasePlayer* issuer, const CommandWords& words) {
     }
     CBasePlayer* target = PlayerByNumber(ReadDecimal(words.rgpWords[2]));
     if (!target) {
-        PrintToAll("There is no player with that client index.");
+        PrintToAll("There is no player with that client index.\n");
         return;
     }
     if (issuer->m_pChaseCam) {

@@ -1,8 +1,5 @@
 #include "game/bot/bot_names.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -54,23 +51,9 @@ void ShuffleBotNames(std::vector<BotName>& names, int (*draw)()) {
 
 bool ReadBotNameFile(const char* path, std::vector<BotName>& out, bool* cut) {
     // A FIFO is turned away instead of waiting for a writer.
-    const int fd = trevik::os::OpenRegularFile(path);
-    if (fd < 0) return false;
-    // One byte past the limit shows whether the file goes on.
-    std::string text(kBotNameFileMaxBytes + 1, '\0');
-    size_t have = 0;
-    bool failed = false;
-    while (have < text.size()) {
-        const ssize_t got = read(fd, text.data() + have, text.size() - have);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) failed = true;
-        if (got <= 0) break;
-        have += static_cast<size_t>(got);
-    }
-    close(fd);
-    if (failed) return false;
-    const bool tooLong = have > kBotNameFileMaxBytes;
-    text.resize(tooLong ? kBotNameFileMaxBytes : have);
+    std::string text;
+    bool tooLong = false;
+    if (!trevik::os::ReadRegularFile(path, kBotNameFileMaxBytes, &text, &tooLong)) return false;
     bool tooMany = false;
     out = SplitBotNames(text, &tooMany);
     if (cut) *cut = tooLong || tooMany;

@@ -22,7 +22,7 @@ void BotServerCommand() {
 
 void LoadBotNames() {
     g_BotNames.clear();
-    char path[256];
+    char path[kModPathSize];
     MakeModPath(path, "bot_names.txt");
     std::vector<BotName> names;
     bool cut = false;
@@ -30,8 +30,11 @@ void LoadBotNames() {
         trevik::os::MessageBox("Could not open the file bot_names.txt", "Tolen's Debug Message");
         return;
     }
-    if (cut)
-        PrintToAll("Trevik/bot_names.txt: only its first 10000 names (1 MiB) are read; the rest is ignored\n");
+    if (cut) {
+        char text[kModPathSize + 96];
+        std::snprintf(text, sizeof text, "%s: only its first 10000 names (1 MiB) are read; the rest is ignored\n", path);
+        PrintToAll(text);
+    }
     g_BotNames = std::move(names);
     GameRandomSeed(static_cast<uint32_t>(std::time(nullptr)));
     ShuffleBotNames(g_BotNames, GameRandom);

@@ -113,7 +113,7 @@ void CBot::HandleWaypointOrder(const CommandWords& words, int sender) {
     const bool add = Is(first, "add"), remove = Is(first, "delete");
     if (add || remove) {
         if (remove && m_iWaypointCount == 0) {
-            PrintToAll("delete command not done; no waypoints to delete");
+            PrintToAll("delete command not done; no waypoints to delete\n");
             return;
         }
         CBasePlayer* commander = PlayerByNumber(sender);
@@ -145,12 +145,12 @@ void CBot::HandleWaypointOrder(const CommandWords& words, int sender) {
         if (words.cWords < 2)
             PrintToAll("Correct usage: bot n waypoint export [filename]\n");
         else
-            ExportWaypoints(words.rgpWords[1]);
+            ExportWaypoints(words.rgpWords[1], sender);
     } else if (Is(first, "load")) {
         if (words.cWords < 2)
             PrintToAll("Correct usage: bot n waypoint load [filename]\n");
         else
-            LoadWaypoints(words.rgpWords[1]);
+            LoadWaypoints(words.rgpWords[1], sender);
     } else {
         PrintToAll(
             "To use waypoints you must say weather to add or delete\n-add: creates a waypoint where you are "
@@ -168,7 +168,7 @@ void CBot::HandleInfopointOrder(const CommandWords& words, int sender) {
     const char* first = words.rgpWords[0];
     if (Is(first, "add")) {
         if (words.cWords < 3) {
-            PrintToAll("To use infopoint add you must provide a time to last and a type; goto, enemy, or camping");
+            PrintToAll("To use infopoint add you must provide a time to last and a type; goto, enemy, or camping\n");
             return;
         }
         CBasePlayer* commander = PlayerByNumber(sender);
@@ -212,6 +212,6 @@ void CBot::HandleInfopointOrder(const CommandWords& words, int sender) {
         PrintReply("player %d received a delete infopoint command of type, the nearest infopoint was deleted\n",
                    m_iPlayerNum);
     } else {
-        PrintToAll("To use infopoint delete you must provide a type that has been used");
+        PrintToAll("To use infopoint delete you must provide a type that has been used\n");
     }
 }

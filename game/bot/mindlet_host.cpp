@@ -55,8 +55,8 @@ bool Bind(trevik::os::LibraryHandle library, int index, Fn& into) {
 bool CBot::LoadMindlet(const char* fileName) {
     UnloadMindlet();
 
-    char path[sizeof m_szMindletName + 64];
-    char relative[sizeof path];
+    char relative[sizeof m_szMindletName + 64];
+    char path[kModPathSize + sizeof relative];
     if (!IsPlainMindletName(fileName)) {
         PrintToAll(kLoadingError);
         return false;

@@ -17,7 +17,7 @@ void CPositionDump::Set(int index, int x, int y, int facing, int life) {
 
 void CPositionDump::Write() {
     // A file of the mod folder: there is no drive C: here.
-    char path[64];
+    char path[kModPathSize];
     MakeModPath(path, "pos.txt");
     FILE* file = std::fopen(path, "w");
     if (!file) return;

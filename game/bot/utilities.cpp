@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/game/cbase.h"
 #include "platform/game/util.h"
@@ -23,14 +24,12 @@ void PrintToAll(const char* text) {
 bool MakeModPath(char* dest, size_t destSize, const char* relative) {
     static constexpr char kModFolder[] = "Trevik/";
     if (destSize == 0) return false;
-    const size_t prefix = sizeof(kModFolder) - 1;
-    const size_t rest = std::strlen(relative);
-    if (prefix + rest + 1 > destSize) {
+    const std::string path = GameFolderPath(kModFolder + std::string(relative));
+    if (path.size() + 1 > destSize) {
         dest[0] = '\0';
         return false;
     }
-    std::memcpy(dest, kModFolder, prefix);
-    std::memcpy(dest + prefix, relative, rest + 1);
+    std::memcpy(dest, path.c_str(), path.size() + 1);
     return true;
 }
 

@@ -10,9 +10,12 @@
 // never used as a format; it carries its own line end.
 void PrintToAll(const char* text);
 
-// Writes "Trevik/" + relative into dest. A result that would not fit leaves dest empty and
-// answers false, so the caller's open of it fails like that of a missing file.
+// Writes "Trevik/" + relative into dest, under the game folder the engine uses. A result that
+// would not fit leaves dest empty and answers false, so the caller's open of it fails like
+// that of a missing file.
 bool MakeModPath(char* dest, size_t destSize, const char* relative);
+// Room for a mod path with a game folder in front of it.
+inline constexpr size_t kModPathSize = 1024;
 template <size_t N>
 inline bool MakeModPath(char (&dest)[N], const char* relative) {
     return MakeModPath(dest, N, relative);

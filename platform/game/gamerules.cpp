@@ -1,9 +1,11 @@
 // Deathmatch and team play.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <initializer_list>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/game/player.h"
 #include "platform/game/util.h"
 #include "platform/game/weapons.h"
+#include "platform/os/files.h"
 
 CDeathmatchRules* g_pGameRules = nullptr;
 
@@ -26,6 +29,7 @@ struct RulesOwner {
 } g_rulesOwner;
 
 constexpr int kSpawnAmmo9mm = 68;
+constexpr size_t kMapCycleMaxBytes = 64 * 1024;
 constexpr const char* kDefaultModel = "gordon";
 
 bool ValidMapWord(const std::string& name) {
@@ -68,6 +72,26 @@ void CutPrefix(char* name, std::initializer_list<const char*> prefixes) {
         std::memmove(name, name + n, std::strlen(name + n) + 1);
         return;
     }
+}
+
+// The text of mapcycle.txt; "" (no cycle) when there is none. Read at every map end, on the
+// frame thread: a FIFO, a device or a huge file there is refused, with a word each time.
+std::string ReadMapCycle() {
+    const std::string path =
+        GameFolderPath(std::string(g_globals->modFolder ? g_globals->modFolder : "Trevik/") + "mapcycle.txt");
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return "";
+    std::string text;
+    bool more = false;
+    if (!trevik::os::ReadRegularFile(path.c_str(), kMapCycleMaxBytes, &text, &more)) {
+        ServerPrintf("%s is not a regular file that can be read: no map cycle\n", path.c_str());
+        return "";
+    }
+    if (more) {
+        ServerPrintf("%s is larger than %zu bytes: no map cycle\n", path.c_str(), kMapCycleMaxBytes);
+        return "";
+    }
+    return text;
 }
 
 }  // namespace
@@ -127,11 +151,10 @@ void CDeathmatchRules::GoToIntermission() {
 void CDeathmatchRules::NextMapName(char* out, size_t size) {
     std::string current = g_globals->mapName ? g_globals->mapName : "";
     std::string next = current;
-    std::ifstream file(std::string(g_globals->modFolder ? g_globals->modFolder : "Trevik/") +
-                       "mapcycle.txt");
     std::vector<std::string> cycle;
     std::string line;
-    while (file && std::getline(file, line)) {
+    std::istringstream lines(ReadMapCycle());
+    while (std::getline(lines, line)) {
         line = Trim(line);
         if (line.empty() || line.rfind("//", 0) == 0) continue;
         if (ValidMapWord(line)) cycle.push_back(line);

@@ -99,7 +99,8 @@ public:
     void GoToIntermission();
     bool IsGameOver() const { return m_fGameOver; }
     // The map that follows this one: the next line of Trevik/mapcycle.txt after the current
-    // map (the first when it is not listed), or the current map again.
+    // map (the first when it is not listed), or the current map again when there is no cycle
+    // (no file, or one that is not a regular file of at most 64 KiB).
     static void NextMapName(char* out, size_t size);
 
     bool m_fGameOver = false;

@@ -34,6 +34,16 @@ CBasePlayer* PlayerByIndex(int index) {
     return object && object->IsPlayer() ? static_cast<CBasePlayer*>(object) : nullptr;
 }
 
+std::string GameFolderPath(const std::string& relative) {
+    if (!relative.empty() && relative[0] == '/') return relative;
+    const char* folder = g_engine && g_engine->GameFolder ? g_engine->GameFolder() : nullptr;
+    if (!folder || !*folder || std::strcmp(folder, ".") == 0) return relative.empty() ? "." : relative;
+    std::string path = folder;
+    if (relative.empty()) return path;
+    if (path.back() != '/') path += '/';
+    return path + relative;
+}
+
 void TraceLine(const Vec3& start, const Vec3& end, int flags, Edict* skip, TraceResult* out) {
     g_engine->TraceLine(&start, &end, flags, skip, out);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "abi/engine.h"
 
@@ -75,6 +76,11 @@ void PrecacheOtherEntity(const char* className);
 // reaches, falling off linearly with distance.
 void RadiusDamage(const Vec3& origin, EntVars* inflictor, EntVars* attacker, float damage,
                   float radius, int damageType, CBaseEntity* ignore = nullptr);
+
+// A path under the game folder the engine uses (the working folder unless the server was
+// started with --game): as given while that is the working folder, else joined to it; an
+// empty path is the folder itself, an absolute path stays as it is.
+std::string GameFolderPath(const std::string& relative);
 
 // Case-insensitive comparison of ASCII texts.
 bool EqualNoCase(const char* a, const char* b);

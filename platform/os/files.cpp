@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
 
 namespace trevik::os {
 namespace {
@@ -69,6 +72,69 @@ std::FILE* OpenRegularFileStream(const char* path) {
   std::FILE* file = fdopen(fd, "r");
   if (!file) close(fd);
   return file;
+}
+
+bool ReadRegularFile(const char* path, size_t maxBytes, std::string* text, bool* more) {
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return false;
+  // One byte past the limit shows whether the file goes on.
+  std::string read(maxBytes + 1, '\0');
+  size_t have = 0;
+  bool failed = false;
+  while (have < read.size()) {
+    const ssize_t got = ::read(fd, read.data() + have, read.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) failed = true;
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
+  close(fd);
+  if (failed) return false;
+  *more = have > maxBytes;
+  read.resize(*more ? maxBytes : have);
+  *text = std::move(read);
+  return true;
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (!file_) return;
+  std::fclose(file_);
+  unlink(temporary_.c_str());
+}
+
+bool ReplacingFile::Open(const std::string& path) {
+  if (file_ || path.empty()) return false;
+  target_ = path;
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved) target_ = resolved;
+    std::free(resolved);
+  }
+  if (stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+  const size_t slash = target_.rfind('/');
+  const size_t base = slash == std::string::npos ? 0 : slash + 1;
+  temporary_ = target_.substr(0, base) + "." + target_.substr(base) + ".part";
+  // Never through a link someone left at the temporary name.
+  const int fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  file_ = fdopen(fd, "wb");
+  if (!file_) {
+    close(fd);
+    unlink(temporary_.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ReplacingFile::Commit() {
+  if (!file_) return false;
+  bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+  written = std::fclose(file_) == 0 && written;
+  file_ = nullptr;
+  if (written && std::rename(temporary_.c_str(), target_.c_str()) == 0) return true;
+  unlink(temporary_.c_str());
+  return false;
 }
 
 void DropCarriageReturn(std::string& line) {

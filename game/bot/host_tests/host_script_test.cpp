@@ -202,14 +202,17 @@ TEST_F(HostScript, OrdersReplyWithTheirTexts) {
                      "are standing\n-delete: destroys the nearest waypoint to you\n"},
         {"waypoint jump", "To use waypoints you must say weather to add or delete\n-add: creates a waypoint where "
                           "you are standing\n-delete: destroys the nearest waypoint to you\n"},
-        {"waypoint delete", "delete command not done; no waypoints to delete"},
+        {"waypoint delete", "delete command not done; no waypoints to delete\n"},
         {"waypoint export", "Correct usage: bot n waypoint export [filename]\n"},
         {"waypoint load", "Correct usage: bot n waypoint load [filename]\n"},
+        // asked from the console: the server's output only
+        {"waypoint load nosuchfile", "Can't open the file nosuchfile\n"},
+        {"waypoint export tournament.html", "Can't open the file tournament.html\n"},
         {"infopoint", "To use infopoints you must say weather to add or delete and of what type:\n add - bot 2(bot) "
                       "infopoint add 30(time) goto(type) \n delete - bot 2(bot) infopoint delete goto(type)\n"},
-        {"infopoint add 2", "To use infopoint add you must provide a time to last and a type; goto, enemy, or camping"},
+        {"infopoint add 2", "To use infopoint add you must provide a time to last and a type; goto, enemy, or camping\n"},
         {"infopoint delete 7", "delete command not done; no infopoints to delete\n"},
-        {"infopoint swap 7", "To use infopoint delete you must provide a type that has been used"},
+        {"infopoint swap 7", "To use infopoint delete you must provide a type that has been used\n"},
         {"jump high", "UNRECOGNIZED MESSAGE: Player 1 received a 'jump' command (high) from player -1\n"},
         {"autodebug on", "Player 1 received a 'debug' command from player -1\n"},
         {"debug off", "Player 1 received a 'debug' command from player -1\n"},

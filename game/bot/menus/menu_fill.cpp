@@ -70,7 +70,7 @@ void FillSkillLevels(CBotMenu* menu) {
 }
 
 void FillMindletList(CBotMenu* menu) {
-    char folder[300];
+    char folder[kModPathSize];
     if (!MakeModPath(folder, "dlls/behavior_dlls/")) return;
     for (const std::string& name : trevik::os::FindFiles(folder, "*.so"))
         menu->AddItem(name.c_str(), name.c_str());

@@ -18,16 +18,26 @@
 #include "game/bot/bot.h"
 #include "game/bot/utilities.h"
 #include "platform/game/util.h"
+#include "platform/os/files.h"
 
 namespace {
 
 const char* const kRefusedExportSuffixes[] = {".so", ".cfg", ".map"};
 const char* const kRefusedExportNames[] = {"bot_names.txt", "mapcycle.txt", "skill.cfg", "server.cfg",
-                                           "tournament.txt"};
+                                           "tournament.txt", "tournament.html"};
+// The tournament's key-value reports, "bot_tourney_<name>.txt".
+constexpr char kReportPrefix[] = "bot_tourney_";
+constexpr char kReportSuffix[] = ".txt";
 
 bool EndsWith(const char* text, const char* suffix) {
     const size_t n = std::strlen(text), m = std::strlen(suffix);
     return n >= m && std::strcmp(text + n - m, suffix) == 0;
+}
+
+bool IsTournamentReportName(const char* name) {
+    const size_t prefix = sizeof kReportPrefix - 1, suffix = sizeof kReportSuffix - 1;
+    return std::strncmp(name, kReportPrefix, prefix) == 0 && std::strlen(name) >= prefix + suffix &&
+           EndsWith(name, kReportSuffix);
 }
 
 // Reads a float as "%f" does; a number that is not finite is no number here.
@@ -90,9 +100,18 @@ bool IsSomethingElse(const char* path) {
     return ::lstat(path, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-void CannotOpen(const char* name) {
-    ServerPrintf("Can't open the file %s", name);
+// A file order's answer: to everyone when a player gave the order, else on the server's
+// output only.
+void Answer(int sender, const char* format, const char* name) {
+    char text[kModPathSize];
+    std::snprintf(text, sizeof text, format, name);
+    if (sender >= 1)
+        PrintToAll(text);
+    else
+        ServerPrintf("%s", text);
 }
+
+void CannotOpen(const char* name, int sender) { Answer(sender, "Can't open the file %s\n", name); }
 
 }  // namespace
 
@@ -107,7 +126,7 @@ bool IsWaypointExportName(const char* name) {
         if (EndsWith(name, suffix)) return false;
     for (const char* refused : kRefusedExportNames)
         if (std::strcmp(name, refused) == 0) return false;
-    return true;
+    return !IsTournamentReportName(name);
 }
 
 bool ParseWaypointLine(const char* line, Vec3* position, int* value) {
@@ -123,12 +142,12 @@ bool ParseWaypointLine(const char* line, Vec3* position, int* value) {
 
 // Loaded waypoints fill deleted slots first, then append; the bot's own stay. Reading stops
 // at the first line that is not a waypoint.
-void CBot::LoadWaypoints(const char* fileName) {
+void CBot::LoadWaypoints(const char* fileName, int sender) {
     const char* name = fileName ? fileName : "";
-    char path[512];
+    char path[kModPathSize];
     std::FILE* file = IsPlainModFileName(name) && MakeModPath(path, name) ? OpenForReading(path) : nullptr;
     if (!file) {
-        CannotOpen(name);
+        CannotOpen(name, sender);
         return;
     }
     std::string line;
@@ -141,40 +160,22 @@ void CBot::LoadWaypoints(const char* fileName) {
     std::fclose(file);
 }
 
-// Written beside the target under a name no player can give, and renamed over it only once
-// complete: a failed export leaves the old file as it was. Only a regular file is replaced.
-void CBot::ExportWaypoints(const char* fileName) {
+// Written beside the target under a name no player can give (".NAME.part"), and renamed over
+// it only once complete: a failed export leaves the old file as it was. Only a regular file is
+// replaced.
+void CBot::ExportWaypoints(const char* fileName, int sender) {
     const char* name = fileName ? fileName : "";
-    char path[512];
-    if (!IsWaypointExportName(name) || !MakeModPath(path, name) || IsSomethingElse(path)) {
-        CannotOpen(name);
+    char path[kModPathSize];
+    trevik::os::ReplacingFile file;
+    if (!IsWaypointExportName(name) || !MakeModPath(path, name) || IsSomethingElse(path) || !file.Open(path)) {
+        CannotOpen(name, sender);
         return;
     }
-    char temporary[512];
-    if (!MakeModPath(temporary, (std::string(".") + name + ".part").c_str())) {
-        CannotOpen(name);
-        return;
-    }
-    const int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (!file) {
-        if (fd >= 0) ::close(fd);
-        CannotOpen(name);
-        return;
-    }
-    bool written = true;
     for (int i = 0; i < m_iWaypointCount; ++i) {
         const Waypoint& w = m_rgWaypoints[i];
         if (w.bDeleted) continue;
-        if (std::fprintf(file, "%f,%f,%f,%d\n", static_cast<double>(w.vecOrigin.x), static_cast<double>(w.vecOrigin.y),
-                         static_cast<double>(w.vecOrigin.z), w.iValue) < 0)
-            written = false;
+        std::fprintf(file.Stream(), "%f,%f,%f,%d\n", static_cast<double>(w.vecOrigin.x),
+                     static_cast<double>(w.vecOrigin.y), static_cast<double>(w.vecOrigin.z), w.iValue);
     }
-    if (std::fflush(file) != 0) written = false;
-    if (std::fclose(file) != 0) written = false;
-    if (written && std::rename(temporary, path) != 0) written = false;
-    if (!written) {
-        std::remove(temporary);
-        ServerPrintf("Can't write the file %s", name);
-    }
+    if (!file.Commit()) Answer(sender, "Can't write the file %s\n", name);
 }

@@ -8,7 +8,8 @@
 // folder (not empty, no "/" or "\", not starting with ".").
 bool IsPlainModFileName(const char* name);
 // A name that may be written: plain, and none of the files the server, the game or the
-// framework run on (libraries, configs, maps, the name, map-cycle and tournament lists).
+// framework run on or write (libraries, configs, maps, the name, map-cycle and tournament
+// lists, the tournament's reports tournament.html and bot_tourney_*.txt).
 bool IsWaypointExportName(const char* name);
 
 // One line without its line end: three finite floats and an int separated by commas, the

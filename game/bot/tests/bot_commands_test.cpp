@@ -1,5 +1,7 @@
 // The bot commands on the real server: the grammar of "bot", team lines and tournaments, the
 // help, the client commands, the cameras' commands and the name file.
+#include <utility>
+
 #include "game/bot/tests/bot_server_fixture.h"
 
 namespace bot_server_test {
@@ -208,14 +210,18 @@ TEST_F(BotServer, ClientCommandsOfTheFramework) {
     server_->ClearOutput();
     me->Command("bot menu");
     EXPECT_FALSE(server_->OutputContains("Menu command not issued"));
-    me->Command("bot chasecam");
-    server_->Console("echo --");
-    EXPECT_TRUE(server_->OutputContains(
-        "to use the chasecam enter the bot number of the bot you want to follow or off to  turn it off--"));
-    server_->ClearOutput();
-    me->Command("bot chasecam on");
-    server_->Console("echo --");
-    EXPECT_TRUE(server_->OutputContains("There is no player with that client index.--"));
+    // Each answer is a line of its own, on the server's output and at every client.
+    for (const auto& [line, answer] : std::vector<std::pair<std::string, std::string>>{
+             {"bot chasecam", "to use the chasecam enter the bot number of the bot you want to follow or off to  turn it off"},
+             {"bot chasecam on", "There is no player with that client index."}}) {
+        server_->ClearOutput();
+        me->ClearReceived();
+        me->Command(line);
+        server_->Console("echo --");
+        EXPECT_EQ(Lines(), (std::vector<std::string>{answer, "--"})) << line;
+        ASSERT_FALSE(me->MessagesNamed("TextMsg").empty()) << line;
+        EXPECT_EQ(me->MessagesNamed("TextMsg").back().Text(1), answer + "\n");
+    }
 
     // The text goes to every client as well as to the server's output.
     me->ClearReceived();

@@ -139,7 +139,7 @@ void CTournament::TallyWeapon(const char* name, const char* weapon, int kind) {
 }
 
 void CTournament::LoadSettings() {
-    char path[64];
+    char path[kModPathSize];
     MakeModPath(path, "tournament.txt");
     std::FILE* file = trevik::os::OpenRegularFileStream(path);   // a regular file only
     if (!file) {

@@ -73,7 +73,8 @@ public:
 
     // Reads Trevik/tournament.txt: the report folder, then the tournament name.
     void LoadSettings();
-    // The key-value report, "<folder>/bot_tourney_<name>.txt".
+    // The key-value report, "<folder>/bot_tourney_<name>.txt", a relative folder (an empty
+    // one too) taken in the game folder.
     void DumpToFile();
     // The HTML page.
     void WriteHtmlReport(const char* path);

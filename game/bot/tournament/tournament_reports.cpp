@@ -1,5 +1,6 @@
 // The tournament's two reports, written whenever a map ends while a tournament runs: the
-// key-value file named by tournament.txt and the HTML page Trevik/tournament.html.
+// key-value file named by tournament.txt and the HTML page Trevik/tournament.html. Each
+// replaces the last one only once it is complete, so a full disk keeps the previous report.
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/game/framework_hooks.h"
 #include "platform/game/cbase.h"
 #include "platform/game/util.h"
+#include "platform/os/files.h"
 
 namespace {
 
@@ -60,12 +62,6 @@ void WriteTeamBlock(std::FILE* file, const CTournament::TournamentTeam& team, in
     }
 }
 
-// Closes the file; false when anything written did not reach it.
-bool Finish(std::FILE* file) {
-    const bool failed = std::ferror(file) != 0;
-    return std::fclose(file) == 0 && !failed;
-}
-
 }  // namespace
 
 void FormatReportTime(const std::tm& time, char* out, int size) {
@@ -85,23 +81,23 @@ void CTournament::DumpToFile() {
         LoadSettings();
         if (!m_bSettingsLoaded) return;
     }
-    // The folder and the file are joined with "/" here.
-    char path[kTournamentFolderChars + kTournamentNameChars + 32];
-    std::snprintf(path, sizeof path, "%s/bot_tourney_%s.txt", m_szFolder, m_szName);
-    std::FILE* file = std::fopen(path, "w");
-    if (!file) {
+    // The folder and the file are joined with "/" here. A relative folder is one of the game
+    // folder, and no folder at all the game folder itself.
+    const std::string path = GameFolderPath(m_szFolder) + "/bot_tourney_" + m_szName + ".txt";
+    trevik::os::ReplacingFile report;
+    if (!report.Open(path)) {
         PrintToAll("Can't open the tournament preferences file.\n");
         return;
     }
-    const bool restart = m_bRestart;
-    if (restart) std::fputs("restart\n\n", file);
+    std::FILE* file = report.Stream();
+    if (m_bRestart) std::fputs("restart\n\n", file);
     WriteTeamBlock(file, m_Team1, 1);
     std::fputs("\n", file);
     WriteTeamBlock(file, m_Team2, 2);
     char now[32];
     CurrentTimeText(now, sizeof now);
     std::fprintf(file, "\ntimestamp = %s", now);
-    if (!Finish(file)) {
+    if (!report.Commit()) {
         // Not written: the next report still starts the tournament's file.
         PrintToAll("Can't write the tournament preferences file.\n");
         return;
@@ -111,11 +107,12 @@ void CTournament::DumpToFile() {
 }
 
 void CTournament::WriteHtmlReport(const char* path) {
-    std::FILE* file = std::fopen(path, "w");
-    if (!file) {
-        ServerPrintf("Can't open the file %s", path);
+    trevik::os::ReplacingFile page;
+    if (!page.Open(path)) {
+        ServerPrintf("Can't open the file %s\n", path);
         return;
     }
+    std::FILE* file = page.Stream();
     const std::string name1 = Html(m_Team1.szName), mindlet1 = Html(m_Team1.szMindlet);
     const std::string name2 = Html(m_Team2.szName), mindlet2 = Html(m_Team2.szMindlet);
     const bool team1Leads = m_Team1.iKills > m_Team2.iKills;
@@ -153,7 +150,7 @@ void CTournament::WriteHtmlReport(const char* path) {
     std::fprintf(file, "\nLast updated: %s<br>", now);
     std::fputs("</body>\n", file);
     std::fputs("</html>", file);
-    if (!Finish(file)) {
+    if (!page.Commit()) {
         ServerPrintf("Can't write the file %s\n", path);
         return;
     }
@@ -164,7 +161,7 @@ void CTournament::WriteHtmlReport(const char* path) {
 void FrameworkMapEnded() {
     if (!g_pTournament) return;
     g_pTournament->DumpToFile();
-    char path[64];
+    char path[kModPathSize];
     MakeModPath(path, "tournament.html");
     g_pTournament->WriteHtmlReport(path);
 }

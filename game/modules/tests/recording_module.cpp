@@ -10,6 +10,7 @@
 // game library's call-backs answer for that player ("<tag> Query ...").
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "abi/vosk_control.h"
 #include "abi/vosk_monitor.h"
@@ -56,11 +58,31 @@ void Log(const char* format, ...) {
     close(fd);
 }
 
+// The game library the server runs, whatever its path (--game, --library): the loaded library
+// that defines the engine's entry, opened again without loading anything. Listed first, asked
+// afterwards: the loader is not to be re-entered while it lists.
+void* GameLibrary() {
+    std::vector<std::string> loaded;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* names) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &loaded);
+    for (const std::string& name : loaded) {
+        void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (handle && dlsym(handle, "TrevikGameEntry")) return handle;
+        if (handle) dlclose(handle);
+    }
+    return nullptr;
+}
+
 // A call-back of the game library, looked up afresh each time so that no reference to the
 // game library is kept.
 template <class Fn>
 Fn GameCallback(const char* name, void** handle) {
-    *handle = dlopen("Trevik/dlls/Trevik.so", RTLD_NOW | RTLD_NOLOAD);
+    *handle = GameLibrary();
     return *handle ? reinterpret_cast<Fn>(dlsym(*handle, name)) : nullptr;
 }
 

@@ -382,6 +382,8 @@ const char* CmdArgs() { return S() ? S()->Args().args.c_str() : ""; }
 
 int IsDedicatedServer() { return 1; }
 
+const char* GameFolder() { return S() ? S()->gameFolder.c_str() : "."; }
+
 // The game ends a map and names the next; a next map that cannot be had restarts this one,
 // or the game would wait for a map for ever.
 void ChangeLevel(const char* map) {
@@ -499,6 +501,7 @@ void FillEngineApi(EngineApi* a) {
     a->CmdArgs = CmdArgs;
     a->IsDedicatedServer = IsDedicatedServer;
     a->ChangeLevel = ChangeLevel;
+    a->GameFolder = GameFolder;
     a->RegisterVariable = RegisterVariable;
     a->CvarGetFloat = CvarGetFloat;
     a->CvarGetString = CvarGetString;

@@ -2,6 +2,7 @@
 // blackboard through the sensor exports.
 #include <climits>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "game/bot/perception/tests/perception_fixture.h"
@@ -113,11 +114,15 @@ TEST_F(WaypointFileOrders, RefusedNamesAreAnsweredLikeMissingFilesAndChangeNothi
         {"skill.cfg", false, true},
         {"server.cfg", false, true},
         {"tournament.txt", false, true},
+        {"tournament.html", false, true},   // the tournament's reports
+        {"bot_tourney_final.txt", false, true},
         {"mine.cfg", false, true},
         {"arena.map", false, true},
         {"Trevik.so", false, true},
     };
     const std::string cycle = Read("mapcycle.txt");
+    Write("tournament.html", "<html>the last tournament</html>");
+    Write("bot_tourney_final.txt", "team1name = red\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.load) {
@@ -133,6 +138,8 @@ TEST_F(WaypointFileOrders, RefusedNamesAreAnsweredLikeMissingFilesAndChangeNothi
         }
     }
     EXPECT_EQ(Read("mapcycle.txt"), cycle);
+    EXPECT_EQ(Read("tournament.html"), "<html>the last tournament</html>");
+    EXPECT_EQ(Read("bot_tourney_final.txt"), "team1name = red\n");
     EXPECT_FALSE(fs::exists(ModFile("mine.cfg")));
     EXPECT_FALSE(fs::exists(ModFile("Trevik.so")));
     EXPECT_TRUE(fs::is_directory(ModFile("maps")));
@@ -148,6 +155,48 @@ TEST_F(WaypointFileOrders, AFailedExportLeavesTheOldFile) {
     server_->ClearOutput();
     Order("bot 1 waypoint export route.txt");
     EXPECT_TRUE(Printed("Can't open the file route.txt"));
+    EXPECT_EQ(Read("route.txt"), "1,2,3,4\n");
+}
+
+// Each answer is a whole line; a player's order is answered to every player as well, the
+// console's on the server's output only.
+TEST_F(WaypointFileOrders, AnswersAreLinesAndReachThePlayersWhenAPlayerAsked) {
+    Start("arena", 1);
+    LocalClient* ada = server_->ConnectLocal("Ada");
+    ASSERT_NE(ada, nullptr);
+    Write("route.txt", "1,2,3,4\n");
+    Order("bot 1 waypoint load route.txt");
+    const struct {
+        bool byAda;
+        const char* order;
+        const char* answer;
+        bool diskFull;
+    } cases[] = {
+        {false, "bot 1 waypoint load nosuchfile", "Can't open the file nosuchfile", false},
+        {true, "bot 1 waypoint load nosuchfile", "Can't open the file nosuchfile", false},
+        {true, "bot 1 waypoint export mine.cfg", "Can't open the file mine.cfg", false},
+        {false, "bot 1 waypoint export route.txt", "Can't write the file route.txt", true},
+        {true, "bot 1 waypoint export route.txt", "Can't write the file route.txt", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.byAda ? "Ada: " : "console: ") + c.order);
+        server_->ClearOutput();
+        ada->ClearReceived();
+        {
+            std::optional<test_support::FileSizeLimit> full;
+            if (c.diskFull) full.emplace(4);
+            if (c.byAda)
+                ada->Command(c.order);
+            else
+                server_->Console(c.order);
+            Frames(2);
+        }
+        server_->Console("echo next");
+        EXPECT_EQ(server_->Output(), (std::vector<std::string>{c.answer, "next"}));
+        std::vector<std::string> texts;
+        for (const auto& m : ada->MessagesNamed("TextMsg")) texts.push_back(m.Text(1));
+        EXPECT_EQ(texts, c.byAda ? std::vector<std::string>{std::string(c.answer) + "\n"} : std::vector<std::string>{});
+    }
     EXPECT_EQ(Read("route.txt"), "1,2,3,4\n");
 }
 

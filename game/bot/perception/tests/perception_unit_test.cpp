@@ -381,6 +381,10 @@ TEST(WaypointFiles, OnlyPlainNamesAreReadAndTheServersOwnFilesAreNeverWritten) {
         {"mapcycle.txt", true, false},    {"skill.cfg", true, false},
         {"server.cfg", true, false},      {"tournament.txt", true, false},
         {"tournament.txt.old", true, true}, {"so", true, true},
+        {"tournament.html", true, false},   {"bot_tourney_final.txt", true, false},
+        {"bot_tourney_.txt", true, false},  {"bot_tourney.txt", true, true},
+        {"my_bot_tourney_x.txt", true, true}, {"bot_tourney_x.txt.old", true, true},
+        {"bot_tourney_x.html", true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsPlainModFileName(c.name), c.read) << c.name;

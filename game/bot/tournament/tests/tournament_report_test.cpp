@@ -234,6 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"Empty", "", false, "", Loaded("", 2)},
         SettingsCase{"OneLineWithoutItsEnd", "out", false, "", Loaded("", 2)},
         SettingsCase{"OneLine", "out\n", false, "out/bot_tourney_.txt", Loaded("", 3)},
+        // no folder: the game folder itself
+        SettingsCase{"AnEmptyFolderLine", "\nfinal\n", false, "bot_tourney_final.txt", Loaded("final", 3)},
         SettingsCase{"TwoLines", "out\nfinal\n", false, "out/bot_tourney_final.txt", Loaded("final", 3)},
         SettingsCase{"TheLastLineWithoutItsEnd", "out\nfinal", false, "out/bot_tourney_final.txt",
                      Loaded("final", 3)},
@@ -248,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.label); });
 
 // A report that cannot be written says so and loses nothing: the next one still starts the
-// tournament's file and holds everything counted so far.
+// tournament's file and holds everything counted so far, and one that fails on the way (a full
+// disk) leaves the previous report as it was.
 TEST_F(TournamentReport, AReportThatCannotBeWrittenLosesNothing) {
     Settings("gone\nfinal\n");
     fs::create_directory(folder_ / "Trevik" / "tournament.html");
@@ -258,34 +261,44 @@ TEST_F(TournamentReport, AReportThatCannotBeWrittenLosesNothing) {
     EndMap();
     EXPECT_EQ(ReportLines(server_->Output()),
               (std::vector<std::string>{"Loading tournament settings...", "Loaded tournament: final",
-                                        "Loaded tournament: final", "Can't open the tournament preferences file."}));
-    NewMap();   // the line without a line end is ended by what comes next
-    EXPECT_TRUE(server_->OutputContains("Can't open the file Trevik/tournament.html"));
+                                        "Loaded tournament: final", "Can't open the tournament preferences file.",
+                                        "Can't open the file Trevik/tournament.html"}));
 
     fs::remove(folder_ / "Trevik" / "tournament.html");
     fs::create_directory(folder_ / "gone");
-    if (fs::exists("/dev/full")) {
-        // a full disk
-        fs::create_symlink("/dev/full", folder_ / "gone" / "bot_tourney_final.txt");
-        fs::create_symlink("/dev/full", folder_ / "Trevik" / "tournament.html");
-        server_->ClearOutput();
-        EndMap();
-        NewMap();
-        EXPECT_EQ(ReportLines(server_->Output()),
-                  (std::vector<std::string>{"Can't write the tournament preferences file.",
-                                            "Can't write the file Trevik/tournament.html"}));
-        fs::remove(folder_ / "gone" / "bot_tourney_final.txt");
-        fs::remove(folder_ / "Trevik" / "tournament.html");
-    }
-
+    NewMap();
     server_->ClearOutput();
     EndMap();
     EXPECT_EQ(ReportLines(server_->Output()), Repeat(3, "Dumped tournament info to file."));
-    const std::vector<std::string> lines = Lines(ReadFile(folder_ / "gone" / "bot_tourney_final.txt"));
+    const std::string report = ReadFile(folder_ / "gone" / "bot_tourney_final.txt");
+    const std::vector<std::string> lines = Lines(report);
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[0], "restart");
     EXPECT_EQ(lines[2], "team1name = red");
     EXPECT_EQ(lines[5], "team1kills = 1");
+    const std::string page = ReadFile(folder_ / "Trevik" / "tournament.html");
+
+    NewMap();
+    P(bob_)->TakeDamage(P(ada_)->pev, P(ada_)->pev, 1000.0f, kDmgBullet);
+    server_->ClearOutput();
+    {
+        test_support::FileSizeLimit full(64);
+        EndMap();
+    }
+    EXPECT_EQ(ReportLines(server_->Output()),
+              (std::vector<std::string>{"Can't write the tournament preferences file.",
+                                        "Can't write the file Trevik/tournament.html"}));
+    EXPECT_EQ(ReadFile(folder_ / "gone" / "bot_tourney_final.txt"), report);
+    EXPECT_EQ(ReadFile(folder_ / "Trevik" / "tournament.html"), page);
+    for (const fs::path& folder : {folder_ / "gone", folder_ / "Trevik"})
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+
+    NewMap();
+    server_->ClearOutput();
+    EndMap();
+    EXPECT_EQ(ReportLines(server_->Output()), Repeat(3, "Dumped tournament info to file."));
+    EXPECT_EQ(Lines(ReadFile(folder_ / "gone" / "bot_tourney_final.txt")).at(3), "team1kills = 2");
 }
 
 }  // namespace

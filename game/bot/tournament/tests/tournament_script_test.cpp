@@ -64,32 +64,46 @@ protected:
 };
 
 // Three bots: the first team, red, gets the odd one (bots 1 and 3), blue bot 2. The script
-// plays one map to its end and quits on the next.
+// plays one map to its end and quits on the next. Without Trevik/tournament.txt the script makes
+// one; with one, its folder line (none: the game folder itself) and name say where the report goes.
 TEST_F(TournamentScript, PlaysToTheFragLimitAndPrintsTheReport) {
-    ASSERT_EQ(Run("MAP=arena BOTS=3 FRAGLIMIT=3", "marksman.so marksman.so"), 0) << out_;
-    EXPECT_NE(out_.find("marksman.so against marksman.so, 3 bots on arena"), std::string::npos) << out_;
-    EXPECT_EQ(ReadFile(folder_ / "Trevik" / "tournament.txt"), "Trevik\nmarksman_vs_marksman\n");
-    EXPECT_EQ(CountLinesStarting(out_, "Frag limit reached by "), 1u) << out_;
-    const fs::path reportFile = folder_ / "Trevik" / "bot_tourney_marksman_vs_marksman.txt";
-    const std::string report = ReadFile(reportFile);
-    const std::string played = out_.substr(0, out_.rfind("\nFrag limit reached by "));
-    ASSERT_EQ(report.rfind("restart\n\nteam1name = red\nteam1dll = marksman.so\n", 0), 0u) << report;
-    // red's bots are 1 and 3, blue's bot 2, and there are no others
-    const std::set<std::string> redBots{"1", "3"}, blueBots{"2"};
-    const std::regex kill(R"re(<(red|blue) kill>.* \(Bot (\d+)\) killed .* \(Bot (\d+)\) with )re");
-    for (std::sregex_iterator it(played.begin(), played.end(), kill), end; it != end; ++it) {
-        EXPECT_EQ(((*it)[1] == "red" ? redBots : blueBots).count((*it)[2]), 1u) << it->str();
-        EXPECT_EQ(redBots.count((*it)[3]) + blueBots.count((*it)[3]), 1u) << it->str();
+    const struct {
+        const char* settings;   // nullptr: no Trevik/tournament.txt
+        const char* settingsAfter;
+        const char* reportFile;   // in the game folder
+    } cases[] = {
+        {nullptr, "Trevik\nmarksman_vs_marksman\n", "Trevik/bot_tourney_marksman_vs_marksman.txt"},
+        {"\nfinal\n", "\nfinal\n", "bot_tourney_final.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reportFile);
+        fs::remove(folder_ / "Trevik" / "tournament.txt");
+        if (c.settings) std::ofstream(folder_ / "Trevik" / "tournament.txt") << c.settings;
+        ASSERT_EQ(Run("MAP=arena BOTS=3 FRAGLIMIT=3", "marksman.so marksman.so"), 0) << out_;
+        EXPECT_NE(out_.find("marksman.so against marksman.so, 3 bots on arena"), std::string::npos) << out_;
+        EXPECT_EQ(ReadFile(folder_ / "Trevik" / "tournament.txt"), c.settingsAfter);
+        EXPECT_EQ(CountLinesStarting(out_, "Frag limit reached by "), 1u) << out_;
+        const fs::path reportFile = folder_ / c.reportFile;
+        const std::string report = ReadFile(reportFile);
+        const std::string played = out_.substr(0, out_.rfind("\nFrag limit reached by "));
+        ASSERT_EQ(report.rfind("restart\n\nteam1name = red\nteam1dll = marksman.so\n", 0), 0u) << report;
+        // red's bots are 1 and 3, blue's bot 2, and there are no others
+        const std::set<std::string> redBots{"1", "3"}, blueBots{"2"};
+        const std::regex kill(R"re(<(red|blue) kill>.* \(Bot (\d+)\) killed .* \(Bot (\d+)\) with )re");
+        for (std::sregex_iterator it(played.begin(), played.end(), kill), end; it != end; ++it) {
+            EXPECT_EQ(((*it)[1] == "red" ? redBots : blueBots).count((*it)[2]), 1u) << it->str();
+            EXPECT_EQ(redBots.count((*it)[3]) + blueBots.count((*it)[3]), 1u) << it->str();
+        }
+        EXPECT_NE(report.find("\nteam2name = blue\nteam2dll = marksman.so\n"), std::string::npos);
+        // The report as printed, after the kill lines it counts.
+        EXPECT_NE(out_.find("== " + reportFile.string() + "\n" + report), std::string::npos) << out_;
+        EXPECT_EQ(static_cast<size_t>(Value(report, "team1kills")), CountLinesStarting(played, "<red kill>"));
+        EXPECT_EQ(static_cast<size_t>(Value(report, "team2kills")), CountLinesStarting(played, "<blue kill>"));
+        EXPECT_GE(std::max(Value(report, "team1kills"), Value(report, "team2kills")), 3);
+        EXPECT_EQ(Value(report, "team1deaths"), Value(report, "team2kills") + Value(report, "team1suicides"));
+        EXPECT_NE(ReadFile(folder_ / "Trevik" / "tournament.html").find("<title>Bot Tournament</title>"),
+                  std::string::npos);
     }
-    EXPECT_NE(report.find("\nteam2name = blue\nteam2dll = marksman.so\n"), std::string::npos);
-    // The report as printed, after the kill lines it counts.
-    EXPECT_NE(out_.find("== " + reportFile.string() + "\n" + report), std::string::npos) << out_;
-    EXPECT_EQ(static_cast<size_t>(Value(report, "team1kills")), CountLinesStarting(played, "<red kill>"));
-    EXPECT_EQ(static_cast<size_t>(Value(report, "team2kills")), CountLinesStarting(played, "<blue kill>"));
-    EXPECT_GE(std::max(Value(report, "team1kills"), Value(report, "team2kills")), 3);
-    EXPECT_EQ(Value(report, "team1deaths"), Value(report, "team2kills") + Value(report, "team1suicides"));
-    EXPECT_NE(ReadFile(folder_ / "Trevik" / "tournament.html").find("<title>Bot Tournament</title>"),
-              std::string::npos);
 }
 
 struct RefusalCase {

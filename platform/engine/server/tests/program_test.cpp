@@ -5,12 +5,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -204,34 +207,61 @@ TEST_F(ProgramTest, ExecsThatExecThemselvesEndAndTypedLinesKeepTheirTurn) {
 }
 
 // The shipped game ends a map on its time limit and goes to the next map of mapcycle.txt; one
-// that is missing or malformed restarts the current map instead of leaving the game over.
+// that is missing or malformed restarts the current map instead of leaving the game over. So
+// does a cycle that is not a regular file of at most 64 KiB, with a word at every map end:
+// the game never waits on a FIFO there nor reads a device.
 TEST_F(ProgramTest, AMapOfTheCycleThatDoesNotLoadRestartsTheCurrentMap) {
+    const std::string notRegular = "Trevik/mapcycle.txt is not a regular file that can be read: no map cycle";
+    const std::string tooLarge = "Trevik/mapcycle.txt is larger than 65536 bytes: no map cycle";
     struct Case {
-        const char* next;
-        const char* refusal;
+        const char* label;
+        std::function<void(const std::string& cycle)> make;
+        std::vector<std::string> inOrder;   // texts of the output, in this order
     } cases[] = {
-        {"nowhere", "map: no map named \"nowhere\""},
-        {"broken", "broken.map:3: bad number"},
+        {"a map that is missing",
+         [](const std::string& cycle) { std::ofstream(cycle) << "arena\nnowhere\n"; },
+         {"Next map: nowhere", "map: no map named \"nowhere\"", "restarting arena", "Time limit reached",
+          "map: arena", "players: 1 active"}},
+        {"a map that is malformed",
+         [](const std::string& cycle) { std::ofstream(cycle) << "arena\nbroken\n"; },
+         {"Next map: broken", "broken.map:3: bad number", "restarting arena", "Time limit reached", "map: arena",
+          "players: 1 active"}},
+        {"a FIFO", [](const std::string& cycle) { ASSERT_EQ(::mkfifo(cycle.c_str(), 0600), 0); },
+         {notRegular, "Next map: arena", "Time limit reached", notRegular, "Next map: arena", "map: arena",
+          "players: 1 active"}},
+        {"a link to a device",
+         [](const std::string& cycle) { ASSERT_EQ(::symlink("/dev/zero", cycle.c_str()), 0); },
+         {notRegular, "Next map: arena", "Time limit reached", notRegular, "Next map: arena", "map: arena"}},
+        {"a folder",
+         [](const std::string& cycle) { ASSERT_EQ(::mkdir(cycle.c_str(), 0700), 0); },
+         {notRegular, "Next map: arena"}},
+        {"a file over 64 KiB",
+         [](const std::string& cycle) {
+             std::ofstream(cycle) << "arena\n" << std::string(65536, '/') << "\nbroken\n";
+         },
+         {tooLarge, "Next map: arena", "Time limit reached", tooLarge, "Next map: arena", "map: arena"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.next);
-        TempGame dir;
-        WriteArenaCycle(dir, std::string("arena\n") + c.next + "\n");
+        SCOPED_TRACE(c.label);
+        TempGame dir;   // the working folder is the game folder
+        WriteArenaCycle(dir, "");
         dir.Write("maps/broken.map", "{\n\"classname\" \"worldspawn\"\n\"box\" \"0 0 0 1 1 nope\"\n}\n");
+        std::remove((dir.Path() + "/Trevik/mapcycle.txt").c_str());
+        c.make(dir.Path() + "/Trevik/mapcycle.txt");
         Program p({"--fast", "--no-listen", "--library", ShippedLibrary(), "+mp_timelimit", "0.05", "+map", "arena"},
                   ServerPath(), dir.Path());
         p.Send("bot add 1\nadvance 20\nstatus\nquit\n");
         EXPECT_EQ(p.Wait(), 0) << p.Output();
         const std::string& out = p.Output();
-        size_t next = out.find(std::string("Next map: ") + c.next);
-        ASSERT_NE(next, std::string::npos) << out;
-        size_t refused = out.find(c.refusal, next), restart = out.find("restarting arena", next);
-        EXPECT_NE(refused, std::string::npos) << out;
-        ASSERT_NE(restart, std::string::npos) << out;
-        // the restarted map plays: its time runs out again
-        EXPECT_NE(out.find("Time limit reached", restart), std::string::npos) << out;
-        EXPECT_NE(out.find("map: arena", restart), std::string::npos) << out;
-        EXPECT_NE(out.find("players: 1 active", restart), std::string::npos) << out;
+        size_t at = 0;
+        for (const std::string& text : c.inOrder) {
+            at = out.find(text, at);
+            if (at == std::string::npos) {
+                ADD_FAILURE() << "no \"" << text << "\" in order\n" << out;
+                break;
+            }
+            at += text.size();
+        }
     }
 }
 
