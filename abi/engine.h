@@ -23,7 +23,7 @@ enum : int {
     kFlGodMode = 0x40,
     kFlNoTarget = 0x80,         // not to be targeted by the is-visible query
     kFlOnGround = 0x200,        // set by the player move
-    kFlWaterJump = 0x800,
+    kFlWaterJump = 0x800,       // the player move: a swimmer leaping out over an edge
     kFlFrozen = 0x1000,         // the player move ignores this player's input
     kFlFakeClient = 0x2000,     // a client with no connection behind it (a bot)
     kFlDucking = 0x4000,        // hull is the ducked one
@@ -194,6 +194,8 @@ struct EntVars {
     int waterType = kContentsEmpty;
     float maxSpeed = 300.0f;
     float fallVelocity = 0.0f;   // downward speed at landing, set by a move that lands, else 0
+    float waterJumpTime = 0.0f;  // while kFlWaterJump: seconds its push lasts yet
+    Vec3 waterJumpPush;          // while kFlWaterJump: the flat velocity it keeps
     int inDuck = 0;
 
     float speed = 0.0f;

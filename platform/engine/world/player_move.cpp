@@ -19,6 +19,9 @@ constexpr float kLadderDownPitch = 15.0f;     // looking further down than this 
 constexpr float kWaterSpeedScale = 0.8f;
 constexpr float kSinkSpeed = 60.0f;
 constexpr float kSwimUpSpeed = 100.0f;
+constexpr float kWaterJumpSpeed = 225.0f;
+constexpr float kWaterJumpReach = 24.0f;   // how near ahead of the body the edge must be
+constexpr float kWaterJumpTime = 2.0f;     // longest the leap keeps its push
 constexpr float kAirWishCap = 30.0f;
 constexpr float kStopEpsilon = 0.1f;
 constexpr int kMaxBumps = 4;
@@ -254,6 +257,52 @@ struct Mover {
         }
     }
 
+    // A swimmer in to the waist pushing toward an edge it can see over leaps out: a wall ahead
+    // at the waist, nothing ahead at the eyes. Only such a swimmer pays for the two traces.
+    bool StartWaterJump(const Vec3& forward, float fmove, float maxSpeed) {
+        if (v.waterLevel != 2 || fmove <= 0.0f) return false;
+        TraceResult tr;
+        Vec3 waist = v.origin + Vec3{0, 0, (mins.z + maxs.z) * 0.5f};
+        world.TraceLine(waist, waist + forward * kWaterJumpReach, kTraceIgnoreMonsters, e, &tr);
+        if (tr.fraction >= 1.0f) return false;
+        Vec3 eye = v.origin + v.viewOffset;
+        world.TraceLine(eye, eye + forward * kWaterJumpReach, kTraceIgnoreMonsters, e, &tr);
+        if (tr.fraction < 1.0f || tr.startSolid) return false;
+        v.flags |= kFlWaterJump;
+        v.waterJumpTime = kWaterJumpTime;
+        v.waterJumpPush = forward * (std::min(fmove, maxSpeed) * kWaterSpeedScale);
+        v.velocity = Vec3{v.waterJumpPush.x, v.waterJumpPush.y, kWaterJumpSpeed};
+        return true;
+    }
+
+    void EndWaterJump() {
+        v.flags &= ~kFlWaterJump;
+        v.waterJumpTime = 0.0f;
+        v.waterJumpPush = Vec3{};
+    }
+
+    // The leap keeps its push against the wall until the body is over the edge. While any of
+    // it is in the water the rise keeps its speed, or a body hanging 36 units below its waist
+    // could never clear an edge above the surface; out of it, gravity takes over.
+    // Answers the downward speed before the move, for the landing.
+    float WaterJumpMove() {
+        v.velocity.x = v.waterJumpPush.x;
+        v.velocity.y = v.waterJumpPush.y;
+        if (v.waterLevel >= 1 && v.velocity.z > 0.0f) {
+            v.velocity.z = kWaterJumpSpeed;
+            ClampVelocity();
+            SlideMove();
+            return 0.0f;
+        }
+        v.velocity.z -= Gravity() * dt * 0.5f;
+        float fallSpeed = -v.velocity.z;
+        ClampVelocity();
+        SlideMove();
+        v.velocity.z -= Gravity() * dt * 0.5f;
+        ClampVelocity();
+        return fallSpeed;
+    }
+
     Edict* Ladder() const {
         return world.TouchingVolume(v.origin + mins, v.origin + maxs, kContentsLadder);
     }
@@ -392,10 +441,16 @@ void PlayerMove(const Collision& world, Edict* player, const MoveCommand& comman
     Edict* ladder = dead ? nullptr : m.Ladder();
     if (ladder) v.moveType = kMoveFly;
     else if (v.moveType == kMoveFly) v.moveType = kMoveWalk;
+    if (v.flags & kFlWaterJump) {
+        v.waterJumpTime -= m.dt;
+        if (v.waterJumpTime <= 0.0f || dead || ladder) m.EndWaterJump();
+    }
 
     float fallSpeed = 0.0f;
     if (ladder) {
         m.LadderMove(ladder, fmove, smove, umove, buttons, forward, right);
+    } else if ((v.flags & kFlWaterJump) || m.StartWaterJump(forward, fmove, maxSpeed)) {
+        fallSpeed = m.WaterJumpMove();
     } else if (v.waterLevel >= 2) {
         Vec3 look{std::cos(pitch) * forward.x, std::cos(pitch) * forward.y, -std::sin(pitch)};
         Vec3 wish = look * fmove + right * smove + Vec3{0, 0, umove};
@@ -410,8 +465,8 @@ void PlayerMove(const Collision& world, Edict* player, const MoveCommand& comman
         if (wishSpeed > 0.0f) m.Accelerate(wish.Normalized(), wishSpeed, settings.accelerate);
         if (buttons & kInJump) v.velocity.z = std::max(v.velocity.z, kSwimUpSpeed);
         m.ClampVelocity();
-        if (m.onGround) m.StepSlideMove();
-        else m.SlideMove();
+        // A swimmer steps up as a walker does, or it could not swim up a flight of steps.
+        m.StepSlideMove();
     } else {
         Vec3 wish = forward * fmove + right * smove;
         wish.z = 0.0f;
@@ -447,6 +502,10 @@ void PlayerMove(const Collision& world, Edict* player, const MoveCommand& comman
     }
     m.CategorizeWater();
     if (v.waterLevel > 0) v.fallVelocity = 0.0f;
+    // Over the edge, or fallen back short of it: swimming again.
+    if ((v.flags & kFlWaterJump) && (m.onGround || (v.waterLevel >= 2 && v.velocity.z < 0.0f))) {
+        m.EndWaterJump();
+    }
     if (!dead) {
         if (m.Ladder()) v.moveType = kMoveFly;
         else if (v.moveType == kMoveFly) v.moveType = kMoveWalk;

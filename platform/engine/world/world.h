@@ -137,6 +137,9 @@ struct MoveSettings {
 // stored, walking with acceleration and friction, gravity, jumping, ducking (hull and view
 // offset change), steps up to stepSize, sliding along walls, ladders (movement type set to
 // kMoveFly while touching a ladder volume, back to kMoveWalk after), water level and type,
+// the water jump (kFlWaterJump, waterJumpTime, waterJumpPush: a swimmer in to the waist who
+// moves forward with a wall within 24 units ahead at the waist and none at the eyes leaps up
+// at 225 units a second, keeping its push for up to 2 s or until it stands on the ground),
 // kFlOnGround, groundEntity, fallVelocity. Players with kFlFrozen ignore the input. The
 // entities touched during the move (blocking ones and triggers overlapped at the end) are
 // added to `touched`. The caller relinks the entity afterwards and then sets oldButtons to

@@ -189,5 +189,57 @@ TEST_F(ClientTest, ModelChoosesTheTeamAndRawShowsFields) {
     EXPECT_EQ(server->Wait(), 0) << server->Output();
 }
 
+// A swimmer who presses forward at the side of a pool leaps out over its edge, where the edge
+// is below the eyes; at a side that goes on up higher than that, it stays in the water.
+TEST_F(ClientTest, ASwimmerLeapsOutOverAPoolsEdgeItCanSeeOver) {
+    // a pit 256 wide in a room 640 wide, its water 16 below the floor; its west side rises to 64
+    std::string map =
+        "{\n\"classname\" \"worldspawn\"\n"
+        "\"box\" \"-320 -320 -192 -128 320 0\"\n\"box\" \"128 -320 -192 320 320 0\"\n"
+        "\"box\" \"-128 -320 -192 128 -128 0\"\n\"box\" \"-128 128 -192 128 320 0\"\n"
+        "\"box\" \"-128 -128 -192 128 128 -160\"\n\"box\" \"-160 -128 0 -128 128 64\"\n"
+        "\"box\" \"-352 -352 0 -320 352 256\"\n\"box\" \"320 -352 0 352 352 256\"\n"
+        "\"box\" \"-320 -352 0 320 -320 256\"\n\"box\" \"-320 320 0 320 352 256\"\n"
+        "\"box\" \"-352 -352 256 352 352 288\"\n}\n";
+    map += "{\n" + Brush("func_water", "-128 -128 -160 128 128 -16") + "}\n";
+    map += "{\n" + Spot("64 0 -40", "0") + "}\n";
+    game.Write("maps/pool.map", map);
+    auto server = StartServer({"+map", "pool"});
+    auto ada = Join({"Ada"});
+    ASSERT_TRUE(ada->WaitFor("Spawned at 64 0 -4")) << ada->Output();
+    ASSERT_TRUE(ada->WaitFor(", facing 0 (pitch 0), in water to the waist\n")) << ada->Output();
+    // asks where she is until the answer is `at`
+    auto reaches = [&](const std::string& at) {
+        for (int i = 0; i < 40; ++i) {
+            size_t before = ada->Occurrences(at);
+            ada->Send("/where\n");
+            if (ada->WaitFor(at, 200, before + 1)) return true;
+        }
+        return false;
+    };
+
+    // up to the surface and on east: out of the water and across the floor to the wall
+    ada->Send("/move up\n/move forward\n");
+    EXPECT_TRUE(reaches("At 304 0 36, facing 0 (pitch 0), on the ground\n")) << ada->Output();
+
+    // back west, into the water and across to the high side: no way out there
+    ada->Send("/look yaw 180\n");
+    ASSERT_TRUE(reaches("At -112 0 ")) << ada->Output();
+    for (int i = 0; i < 5; ++i) {
+        size_t before = ada->Occurrences("At -112 0 ");
+        ada->Send("/where\n");
+        ASSERT_TRUE(ada->WaitFor("At -112 0 ", 1000, before + 1)) << ada->Output();
+        std::string out = ada->Output();
+        std::string last = out.substr(out.rfind("At -112 0 "));
+        last = last.substr(0, last.find('\n'));
+        EXPECT_NE(last.find("water"), std::string::npos) << last;
+    }
+
+    ada->Send("/quit\n");
+    EXPECT_EQ(ada->Wait(), 0);
+    server->Send("quit\n");
+    EXPECT_EQ(server->Wait(), 0) << server->Output();
+}
+
 }  // namespace
 }  // namespace trevik::client

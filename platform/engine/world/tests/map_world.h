@@ -39,14 +39,15 @@ public:
         std::string error;
         loaded_ = ParseMapFile(MapPath(name), &map_, &error);
         EXPECT_TRUE(loaded_) << error;
-        if (!loaded_) return;
-        Edict* world = &edicts_[0];
-        world->free = 0;
-        world->v.className = "worldspawn";
-        world->v.solid = kSolidBsp;
-        world->v.containingEntity = world;
-        collision_.SetWorld(map_.entities[0].boxes, world);
-        for (size_t i = 1; i < map_.entities.size(); ++i) Spawn(map_.entities[i]);
+        if (loaded_) Load();
+    }
+
+    // A map of the test's own, from its text.
+    MapWorld(const std::string& name, const std::string& text) : edicts_(kEdicts) {
+        std::string error;
+        loaded_ = ParseMapText(text, name, &map_, &error);
+        EXPECT_TRUE(loaded_) << error;
+        if (loaded_) Load();
     }
 
     bool loaded() const { return loaded_; }
@@ -120,6 +121,16 @@ public:
     MoveSettings& settings() { return settings_; }
 
 private:
+    void Load() {
+        Edict* world = &edicts_[0];
+        world->free = 0;
+        world->v.className = "worldspawn";
+        world->v.solid = kSolidBsp;
+        world->v.containingEntity = world;
+        collision_.SetWorld(map_.entities[0].boxes, world);
+        for (size_t i = 1; i < map_.entities.size(); ++i) Spawn(map_.entities[i]);
+    }
+
     void Spawn(const MapEntity& me) {
         Edict* e = NewEdict();
         if (!e) return;

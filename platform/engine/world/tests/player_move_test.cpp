@@ -339,7 +339,9 @@ TEST(Ducking, LowersHullAndEyeAndStandsOnlyWhereThereIsRoom) {
     EXPECT_EQ(p->v.viewOffset.z, kStandViewHeight);
 }
 
-// The pool: water from z -160 to -16, over a floor at -160.
+// The depot's pool: water from z -160 to -16; its deep part (x 1552 to 1744, y 304 to 496)
+// has its bottom at -160. Steps of 16 rise from it to the floor (z 0) on the south, west and
+// east sides, and on the north side to a shelf at -64 below a bare edge (y 640).
 struct WaterCase {
     float originZ;
     int level;
@@ -353,7 +355,7 @@ class WaterLevel : public ::testing::TestWithParam<WaterCase> {};
 TEST_P(WaterLevel, ByFeetWaistAndEyes) {
     MapWorld w("depot");
     ASSERT_TRUE(w.loaded());
-    Edict* p = w.AddPlayer(Vec3{1800, 400, 0}, 0);
+    Edict* p = w.AddPlayer(Vec3{1648, 400, 0}, 0);
     p->v.origin.z = GetParam().originZ;
     w.Relink(p);
     w.Move(p, 0, 0, 0, 0, 0, 1);
@@ -368,10 +370,10 @@ INSTANTIATE_TEST_SUITE_P(Heights, WaterLevel,
                                            WaterCase{0, 1}, WaterCase{18, 1},
                                            WaterCase{40, 0}));
 
-TEST(Swimming, SinksSwimsUpAndWalksOutUpTheSteps) {
+TEST(Swimming, SinksSwimsUpAndDives) {
     MapWorld w("depot");
     ASSERT_TRUE(w.loaded());
-    Edict* p = w.AddPlayer(Vec3{1800, 400, 0}, 0);
+    Edict* p = w.AddPlayer(Vec3{1648, 400, 0}, 0);
     p->v.origin.z = -80;
     w.Relink(p);
 
@@ -394,17 +396,114 @@ TEST(Swimming, SinksSwimsUpAndWalksOutUpTheSteps) {
     // Down to the bottom: reaching it through water reports no fall.
     for (int frame = 0; frame < 60 && !OnGround(p); ++frame) w.Move(p, 300, 0, 0, 89);
     EXPECT_TRUE(OnGround(p));
+    EXPECT_NEAR(Feet(p), -160.0f, 0.05f);
     EXPECT_EQ(p->v.fallVelocity, 0.0f);
+}
 
-    // The steps along y 160..288 rise west to the floor.
-    p->v.origin = Vec3{1800, 224, -160 + 36 + 0.5f};
-    p->v.viewAngles.y = 180;
+struct PoolExitCase {
+    const char* what;
+    float originZ;
+    float yaw;
+    bool leaps;
+};
+void PrintTo(const PoolExitCase& c, std::ostream* os) { *os << c.what; }
+
+class OutOfThePool : public ::testing::TestWithParam<PoolExitCase> {};
+
+// From the middle of the deep part, whoever heads for a side comes out onto the floor: up the
+// steps, or up to the shelf and over the edge with a leap; walking on the bottom, and swimming
+// too, at any depth.
+TEST_P(OutOfThePool, FromTheDeepPartOnEverySide) {
+    const PoolExitCase& c = GetParam();
+    MapWorld w("depot");
+    ASSERT_TRUE(w.loaded());
+    Edict* p = w.AddPlayer(Vec3{}, c.yaw);
+    p->v.origin = Vec3{1648, 400, c.originZ};
     w.Relink(p);
-    for (int frame = 0; frame < 90; ++frame) w.Move(p, 300, 0);
-    EXPECT_LT(p->v.origin.x, 1408.0f - 16.0f);
+    bool leapt = false;
+    for (int frame = 0; frame < 90; ++frame) {
+        w.Move(p, 300, 0);
+        if (p->v.flags & kFlWaterJump) leapt = true;
+    }
+    EXPECT_EQ(leapt, c.leaps);
+    EXPECT_TRUE(OnGround(p));
     EXPECT_NEAR(Feet(p), 0.0f, 0.05f);
     EXPECT_EQ(p->v.waterLevel, 0);
+    const float x = p->v.origin.x, y = p->v.origin.y;
+    EXPECT_FALSE(x > 1408 + 16 && x < 1888 - 16 && y > 160 + 16 && y < 640 - 16) << x << " " << y;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutOfThePool,
+    ::testing::Values(PoolExitCase{"walking_west_on_the_bottom", -124, 180, false},
+                      PoolExitCase{"swimming_east_deep", -90, 0, false},
+                      PoolExitCase{"walking_north_on_the_bottom", -124, 90, true},
+                      PoolExitCase{"swimming_north_at_the_waist", -30, 90, true},
+                      PoolExitCase{"swimming_south_west_at_the_surface", -17, 225, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A pit 256 wide with its water 16 below the floor, as the depot's used to be: bare sides,
+// but the west one goes on up to z 64, too high to see over from the water.
+constexpr const char* kPit =
+    "{\n\"classname\" \"worldspawn\"\n"
+    "\"box\" \"-512 -512 -192 -128 512 0\"\n\"box\" \"128 -512 -192 512 512 0\"\n"
+    "\"box\" \"-128 -512 -192 128 -128 0\"\n\"box\" \"-128 128 -192 128 512 0\"\n"
+    "\"box\" \"-128 -128 -192 128 128 -160\"\n\"box\" \"-160 -128 0 -128 128 64\"\n}\n"
+    "{\n\"classname\" \"func_water\"\n\"box\" \"-128 -128 -160 128 128 -16\"\n}\n";
+
+struct WaterJumpCase {
+    const char* what;
+    Vec3 origin;
+    float yaw, forward, side;
+    bool out;   // over the edge onto the floor (z 0), within a second of the leap
+};
+void PrintTo(const WaterJumpCase& c, std::ostream* os) { *os << c.what; }
+
+class WaterJump : public ::testing::TestWithParam<WaterJumpCase> {};
+
+// Swimming in to the waist toward a side, a player leaps up at 225 units a second and comes
+// out over the edge; only a forward move with the edge below the eyes does that.
+TEST_P(WaterJump, LeapsOutOverAnEdgeBelowTheEyes) {
+    const WaterJumpCase& c = GetParam();
+    MapWorld w("pit", kPit);
+    ASSERT_TRUE(w.loaded());
+    Edict* p = w.AddPlayer(Vec3{}, c.yaw);
+    p->v.origin = c.origin;
+    w.Relink(p);
+    bool leapt = false;
+    int frame = 0, leapFrame = 0;
+    for (; frame < 90; ++frame) {
+        w.Move(p, c.forward, c.side);
+        if ((p->v.flags & kFlWaterJump) && !leapt) {
+            leapt = true;
+            leapFrame = frame;
+            EXPECT_FLOAT_EQ(p->v.velocity.z, 225.0f) << frame;
+        }
+        if (OnGround(p) && Feet(p) > -0.05f) break;
+    }
+    EXPECT_EQ(leapt, c.out);
+    if (c.out) {
+        EXPECT_TRUE(OnGround(p));
+        EXPECT_NEAR(Feet(p), 0.0f, 0.05f);
+        EXPECT_EQ(p->v.waterLevel, 0);
+        EXPECT_FALSE(p->v.flags & kFlWaterJump) << "ends on the ground";
+        EXPECT_LT(frame - leapFrame, 30);
+    } else {
+        EXPECT_GE(p->v.waterLevel, 2);
+        EXPECT_LT(Feet(p), -40.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WaterJump,
+    ::testing::Values(WaterJumpCase{"east_side", Vec3{80, 0, -20}, 0, 300, 0, true},
+                      WaterJumpCase{"north_side_at_a_slant", Vec3{0, 90, -20}, 60, 300, 0, true},
+                      WaterJumpCase{"slowly", Vec3{80, 0, -20}, 0, 50, 0, true},
+                      WaterJumpCase{"eyes_below_the_edge", Vec3{80, 0, -44}, 0, 300, 0, false},
+                      WaterJumpCase{"side_too_high", Vec3{-80, 0, -20}, 180, 300, 0, false},
+                      WaterJumpCase{"sideways_along_the_side", Vec3{100, 0, -20}, 0, 0, 300, false},
+                      WaterJumpCase{"backing_into_the_side", Vec3{100, 0, -20}, 180, -300, 0, false}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Frozen, IgnoresInputButStillFalls) {
     MapWorld w("arena");
