@@ -38,7 +38,11 @@ void CDisplayPanel::SetRowValue(int row, const char* value) {
 void CDisplayPanel::Refresh(DialogControls& window) {
     for (int row = 0; row < kDisplayRows; ++row) {
         if (!m_pRows[row] || !m_pRows[row]->m_bChanged) continue;
-        const CDisplayedSignal& shown = *m_pRows[row];
+        CDisplayedSignal& shown = *m_pRows[row];
+        // Announced before the box shows: the dialog takes clicks meanwhile, and a Display
+        // refreshes the rows again. Nothing of the row is touched after the box, which an
+        // Undisplay may have freed.
+        shown.m_bChanged = 0;
         window.SetControlText(kIdRowValue + row, shown.m_szValue);
         if (window.IsChecked(kIdWatch + row) && strcmp(shown.m_szPrevious, shown.m_szValue) != 0) {
             char text[sizeof "The value of  has changed to " + 2 * kSignalChars];
@@ -46,9 +50,6 @@ void CDisplayPanel::Refresh(DialogControls& window) {
                      shown.m_szValue);
             trevik::os::MessageBox(text, "Watch");
         }
-        // The box is modal and the window reads nothing while it is open, yet look again
-        // rather than trust a pointer across it.
-        if (m_pRows[row]) m_pRows[row]->m_bChanged = 0;
     }
 }
 

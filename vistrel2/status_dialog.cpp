@@ -4,12 +4,12 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 
 #include "vistrel2/status_procedure.h"
 
@@ -33,7 +33,8 @@ StatusDialog::StatusDialog(const std::string& title) {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromLocal8Bit(title.data(), static_cast<qsizetype>(title.size())));
-    setWindowIcon(style()->standardIcon(QStyle::SP_TitleBarMenuButton));
+    // The desktop's own icon for a program that brings none.
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("application-x-executable")));
 
     QFont font = DialogFont();
     setFont(font);

@@ -1,7 +1,9 @@
 #include "vistrel2/status_window.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <algorithm>
 #include <sched.h>
 
 namespace {
@@ -27,6 +29,7 @@ StatusWindow::StatusWindow(CDebugDataManager& store, CDisplayPanel& panel, const
     : m_Dialog(title), m_Procedure(m_Dialog, store, panel), m_Socket(std::move(socket)) {
     m_Dialog.SetProcedure(&m_Procedure);
     m_Procedure.OnInitDialog();
+    QObject::connect(&m_Dialog, &QDialog::finished, &m_Dialog, [this] { End(); });
     if (m_Socket) {
         m_Notifier = std::make_unique<QSocketNotifier>(m_Socket->Fd(), QSocketNotifier::Read);
         QObject::connect(m_Notifier.get(), &QSocketNotifier::activated, m_Notifier.get(),
@@ -45,13 +48,33 @@ StatusWindow::~StatusWindow() {
 }
 
 int StatusWindow::Exec() {
-    return m_Dialog.exec();
+    // Not modal either: a modal dialog would block the boxes, which have no owner.
+    m_Dialog.show();
+    if (!m_Ended) {
+        QEventLoop loop;
+        QObject::connect(&m_Dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return m_Dialog.result();
+}
+
+void StatusWindow::End() {
+    m_Ended = true;
+    if (m_Notifier) m_Notifier->setEnabled(false);
+    // Their senders get their answers as the boxes unwind, and the program ends.
+    const std::vector<QMessageBox*> showing = m_Boxes;
+    for (QMessageBox* box : showing) box->done(QMessageBox::Ok);
 }
 
 int32_t StatusWindow::HandleMessage(const trevik::os::WindowMessage& message) {
     // Only the signal message is the dialog's; posted notifications and anything else are not.
     if (message.message != trevik::os::kWmCopyData) return 0;
-    return m_Procedure.OnCopyData(message.dwData, message.data.data(), message.data.size());
+    // Its sender waits for the answer, the boxes it raises included; the boxes the user raises
+    // by a click hold nobody.
+    Pause();
+    const int32_t answer = m_Procedure.OnCopyData(message.dwData, message.data.data(), message.data.size());
+    Resume();
+    return answer;
 }
 
 void StatusWindow::ReadSocket() {
@@ -59,7 +82,7 @@ void StatusWindow::ReadSocket() {
     QElapsedTimer burst, idle;
     burst.start();
     idle.start();
-    while (!m_Paused && burst.elapsed() < kBurstMs) {
+    while (!m_Paused && !m_Ended && burst.elapsed() < kBurstMs) {
         if (m_Socket->Dispatch(handler) > 0) {
             idle.restart();
         } else {
@@ -74,18 +97,24 @@ void StatusWindow::Pause() {
 }
 
 void StatusWindow::Resume() {
-    if (--m_Paused == 0 && m_Notifier) m_Notifier->setEnabled(true);
+    if (--m_Paused == 0 && m_Notifier && !m_Ended) m_Notifier->setEnabled(true);
 }
 
 void StatusWindow::ShowBox(const char* text, const char* caption) {
     StatusWindow* window = g_pActiveWindow;
     if (window) {
-        window->Pause();
+        if (window->m_Ended) return;  // the program is ending; nobody is there to close it
         window->m_Dialog.FlushTexts();  // what the box speaks of is on screen behind it
     }
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(caption), QString::fromUtf8(text),
                     QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);  // the text holds a signal's name and value
-    box.exec();
-    if (window) window->Resume();
+    // Without owner and not modal: the dialog takes clicks and keys while the box shows.
+    box.setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+    if (window) window->m_Boxes.push_back(&box);
+    box.show();
+    loop.exec();
+    if (window) window->m_Boxes.erase(std::find(window->m_Boxes.begin(), window->m_Boxes.end(), &box));
 }

@@ -11,7 +11,10 @@ namespace voskdebug {
 
 // After a lookup that found no window, the lines of this many seconds are dropped unlooked.
 inline constexpr uint32_t kLookupPauseSeconds = 10;
-// A window that has not handled a line this long after it was sent counts as gone.
+// The setting that changes it, in whole seconds: for tests that cannot wait that long.
+inline constexpr char kLookupPauseSetting[] = "TREVIK_WINDOW_LOOKUP_PAUSE";
+// A window that has not handled a line this long after it was sent is late: the bot's lines
+// are dropped, and the window is not looked up again, until its answer has come.
 inline constexpr int kDefaultSendTimeoutMs = 30000;
 // The setting that changes it: seconds, fractions allowed.
 inline constexpr char kSendTimeoutSetting[] = "TREVIK_WINDOW_TIMEOUT";
@@ -22,14 +25,18 @@ extern bool g_bAnnounced[kVoskMaxBots];
 extern uint32_t g_uNextLookup[kVoskMaxBots];
 // The bot's status window as the last lookup found it; 0 for none.
 extern trevik::os::WindowHandle g_hStatusWindow[kVoskMaxBots];
+// The bot's window that did not answer a line in time and has not answered it since; 0 for none.
+extern trevik::os::WindowHandle g_hLateWindow[kVoskMaxBots];
 extern int g_iSendTimeoutMs;
+extern uint32_t g_uLookupPause;
 // Whole seconds since 1970; tests put a clock of their own here.
 extern uint32_t (*g_pfnNowSeconds)();
 
 uint32_t NowSeconds();
 // Forgets every announcement: each bot's next line announces it again.
 void ClearAnnouncements();
-// Reads the time-out setting; a bad one is reported on standard error and not used.
+// Reads the time-out and lookup-pause settings; a bad one is reported on standard error and
+// not used.
 void ReadSettings();
 
 // The three exports' work. Player numbers outside 1 .. kVoskMaxBots are ignored.

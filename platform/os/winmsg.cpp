@@ -415,6 +415,7 @@ namespace {
 struct Link {
   std::string path;
   int fd = -1;
+  bool owesAnswer = false;  // a send timed out and its answer has not come yet
 };
 
 std::map<int, Link> links;              // by handle
@@ -469,9 +470,10 @@ int64_t NowMs() {
   return NowNs() / 1000000;
 }
 
-// Waits for `events` on a connection; false when the window has gone or the deadline (a
-// NowMs() reading, or kNoDeadline) has passed.
-bool WaitFor(int fd, short events, int64_t deadline) {
+enum class Waited { kReady, kLate, kGone };
+
+// Waits for `events` on a connection until the deadline (a NowMs() reading, or kNoDeadline).
+Waited WaitFor(int fd, short events, int64_t deadline) {
   for (;;) {
     int timeout = -1;
     if (deadline != kNoDeadline) {
@@ -483,11 +485,11 @@ bool WaitFor(int fd, short events, int64_t deadline) {
     int ready = poll(&wait, 1, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return Waited::kGone;
     }
-    if (ready == 0) return false;
-    if (wait.revents & events) return true;
-    if (wait.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+    if (ready == 0) return Waited::kLate;
+    if (wait.revents & events) return Waited::kReady;
+    if (wait.revents & (POLLERR | POLLHUP | POLLNVAL)) return Waited::kGone;
   }
 }
 
@@ -511,11 +513,11 @@ Sent SendPacket(int fd, const WindowPacketHeader& header, const void* data, size
     if (errno != EAGAIN && errno != EWOULDBLOCK) return Sent::kGone;
     if (!StillAlive(fd)) return Sent::kGone;
     if (!mayWait) return Sent::kFull;
-    if (!WaitFor(fd, POLLOUT, deadline)) return Sent::kGone;
+    if (WaitFor(fd, POLLOUT, deadline) != Waited::kReady) return Sent::kGone;
   }
 }
 
-enum class Answer { kTaken, kNotYet, kGone };
+enum class Answer { kTaken, kNotYet, kGone, kLate };
 
 Answer TakeAnswer(int fd, int32_t* answer) {
   char reply[16];
@@ -533,23 +535,42 @@ Answer TakeAnswer(int fd, int32_t* answer) {
 // long costs that moment once per message, then the normal wait.
 constexpr int64_t kAnswerSpinNs = 50 * 1000;
 
-bool ReceiveAnswer(int fd, int32_t* answer, int64_t deadline) {
+Answer ReceiveAnswer(int fd, int32_t* answer, int64_t deadline) {
   const int64_t spinEnd = NowNs() + kAnswerSpinNs;
   for (;;) {
-    switch (TakeAnswer(fd, answer)) {
-      case Answer::kTaken:
-        return true;
-      case Answer::kGone:
-        return false;
-      case Answer::kNotYet:
-        break;
-    }
+    Answer got = TakeAnswer(fd, answer);
+    if (got != Answer::kNotYet) return got;
     const int64_t now = NowNs();
-    if (now < spinEnd && (deadline == kNoDeadline || now / 1000000 < deadline))
+    if (now < spinEnd && (deadline == kNoDeadline || now / 1000000 < deadline)) {
       sched_yield();
-    else if (!WaitFor(fd, POLLIN, deadline))
-      return false;
+      continue;
+    }
+    switch (WaitFor(fd, POLLIN, deadline)) {
+      case Waited::kReady:
+        break;
+      case Waited::kLate:
+        return Answer::kLate;
+      case Waited::kGone:
+        return Answer::kGone;
+    }
   }
+}
+
+// Puts aside a late answer that has come; false when the window hung up instead.
+bool Settle(Link& link) {
+  if (!link.owesAnswer) return true;
+  int32_t late = 0;
+  switch (TakeAnswer(link.fd, &late)) {
+    case Answer::kTaken:
+      link.owesAnswer = false;
+      return true;
+    case Answer::kNotYet:
+      return true;
+    case Answer::kGone:
+    case Answer::kLate:
+      break;
+  }
+  return false;
 }
 
 Link* FindLink(WindowHandle window) {
@@ -568,7 +589,8 @@ WindowHandle FindWindow(const std::string& title) {
   auto known = linkByPath.find(path);
   if (known != linkByPath.end()) {
     int handle = known->second;
-    if (StillAlive(links[handle].fd)) return handle;
+    Link& link = links[handle];
+    if (Settle(link) && StillAlive(link.fd)) return handle;
     DropLink(handle);
   }
   int fd = ConnectWindow(path);
@@ -588,16 +610,42 @@ bool SendCopyData(WindowHandle window, uint64_t dwData, const void* data, size_t
   Link* link = FindLink(window);
   if (!link) return false;
   if (size > kMaxCopyDataSize || (size > 0 && !data)) return false;
-  WindowPacketHeader header{kWmCopyData, kWindowPacketWantsAnswer, dwData, 0};
-  int32_t reply = 0;
-  const int64_t deadline = timeoutMs < 0 ? kNoDeadline : NowMs() + timeoutMs;
-  if (SendPacket(link->fd, header, data, size, true, deadline) != Sent::kDone ||
-      !ReceiveAnswer(link->fd, &reply, deadline)) {
+  if (!Settle(*link)) {
     DropLink(window);
     return false;
   }
-  if (answer) *answer = reply;
-  return true;
+  if (link->owesAnswer) return false;
+  WindowPacketHeader header{kWmCopyData, kWindowPacketWantsAnswer, dwData, 0};
+  int32_t reply = 0;
+  const int64_t deadline = timeoutMs < 0 ? kNoDeadline : NowMs() + timeoutMs;
+  if (SendPacket(link->fd, header, data, size, true, deadline) != Sent::kDone) {
+    DropLink(window);
+    return false;
+  }
+  switch (ReceiveAnswer(link->fd, &reply, deadline)) {
+    case Answer::kTaken:
+      if (answer) *answer = reply;
+      return true;
+    case Answer::kLate:
+      // The message is in the window's hands; its answer may still come.
+      link->owesAnswer = true;
+      return false;
+    case Answer::kNotYet:
+    case Answer::kGone:
+      break;
+  }
+  DropLink(window);
+  return false;
+}
+
+LateAnswer CheckLateAnswer(WindowHandle window) {
+  Link* link = FindLink(window);
+  if (!link) return LateAnswer::kGone;
+  if (!Settle(*link)) {
+    DropLink(window);
+    return LateAnswer::kGone;
+  }
+  return link->owesAnswer ? LateAnswer::kOwed : LateAnswer::kNone;
 }
 
 bool PostMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam) {

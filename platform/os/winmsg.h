@@ -87,16 +87,27 @@ class Window {
 using WindowHandle = int;
 
 // The live window with this title, or 0. Connections are kept per title, so a repeated
-// lookup of a live window costs one non-blocking check.
+// lookup of a live window costs one non-blocking check; a window that owes a late answer is
+// the same live window, with the same handle, until it hangs up.
 WindowHandle FindWindow(const std::string& title);
 // Sends a copy-data message and waits for the window's answer, the first 50 microseconds
 // without sleeping (a window that is awake answers sooner than a sleeper on another core
 // wakes up). False when the handle is not (or no longer) a live window, or the block is
-// larger than kMaxCopyDataSize. With `timeoutMs` >= 0, a window that has not answered within
-// that many milliseconds counts as gone: false, and the handle is let go (a late answer is
-// never taken for a later message's).
+// larger than kMaxCopyDataSize, or the window still owes the answer to an earlier send. With
+// `timeoutMs` >= 0, a window that has not answered within that many milliseconds: false, and
+// the handle is kept, owing that answer (CheckLateAnswer); it takes no send until the answer
+// has come, so a late answer is never taken for a later message's.
 bool SendCopyData(WindowHandle window, uint64_t dwData, const void* data, size_t size, int32_t* answer,
                   int timeoutMs = -1);
+
+enum class LateAnswer {
+  kNone,  // every send on the handle has been answered
+  kOwed,  // a send that timed out is still unanswered
+  kGone,  // the window has gone; the handle is let go
+};
+// Looks, without waiting, for the answer to a send that timed out; once it has come it is
+// put aside and the handle takes sends again.
+LateAnswer CheckLateAnswer(WindowHandle window);
 // Queues a message without waiting for it to be handled, nor for room in a full queue:
 // false when the window is gone or is not taking messages (this message is then lost).
 bool PostMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam);

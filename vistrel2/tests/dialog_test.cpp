@@ -1,5 +1,9 @@
-// The Qt dialog on the offscreen platform: its controls, the clicks and keys, the real modal
-// boxes, and the window socket that a real sender drives.
+// The Qt dialog on the offscreen platform: its controls, the clicks and keys, the real boxes,
+// and the window socket that a real sender drives.
+//
+// Clicks go through the window system, as a user's do, so a window that a modal one blocks
+// does not get them.
+#define QTEST_QPA_MOUSE_HANDLING
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
@@ -9,13 +13,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,31 +51,53 @@ bool WaitUntil(const std::function<bool()>& done) {
     return true;
 }
 
-// Answers every message box that opens: records "[caption] text", lets the test look at the
-// window while the box is up, then presses OK.
+// The message boxes that show.
+std::vector<QMessageBox*> ShowingBoxes() {
+    std::vector<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) boxes.push_back(box);
+    return boxes;
+}
+QMessageBox* ShowingBox() {
+    const std::vector<QMessageBox*> boxes = ShowingBoxes();
+    return boxes.empty() ? nullptr : boxes.front();
+}
+
+// Answers every message box that opens: records "[caption] text", lets the test click in the
+// window while the first box is up, then clicks OK. A box that opens meanwhile is recorded
+// and closed at once.
 class BoxAnswerer {
 public:
-    explicit BoxAnswerer(std::function<void()> whileOpen = nullptr) : whileOpen_(std::move(whileOpen)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-        timer_.start(5);
-    }
+    explicit BoxAnswerer(std::function<void()> whileOpen = nullptr) : whileOpen_(std::move(whileOpen)) { Arm(); }
     std::vector<std::string> boxes;
 
 private:
+    // A timer of its own for each look: a timer that fires is not fired again inside its own
+    // slot, and a box may open inside the clicks of the one before.
+    void Arm() {
+        QTimer::singleShot(5, &context_, [this] { Look(); });
+    }
     void Look() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || busy_ || !box->isVisible()) return;
-        busy_ = true;
+        Arm();
+        QMessageBox* box = nullptr;
+        for (QMessageBox* showing : ShowingBoxes())
+            if (std::find(answering_.begin(), answering_.end(), showing) == answering_.end()) box = showing;
+        if (!box) return;
         boxes.push_back("[" + box->windowTitle().toStdString() + "] " + box->text().toStdString());
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         EXPECT_EQ(box->parentWidget(), nullptr);
-        if (whileOpen_) whileOpen_();
-        box->button(QMessageBox::Ok)->click();
-        busy_ = false;
+        if (boxes.size() > 50) {  // not closing: give up rather than hang
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        answering_.push_back(box);
+        if (whileOpen_ && answering_.size() == 1) whileOpen_();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        answering_.pop_back();
     }
     std::function<void()> whileOpen_;
-    QTimer timer_;
-    bool busy_ = false;
+    QObject context_;  // its going cancels the next look
+    std::vector<QMessageBox*> answering_;  // the outermost first
 };
 
 // The sender, a separate program: vistrel2_feed with these arguments.
@@ -200,6 +231,27 @@ TEST_F(Vistrel2Dialog, ControlsStandWhereTheTemplatePutsThem) {
         }
         EXPECT_EQ(text.toStdString(), control.text);
     }
+}
+
+// The window shows the icon that the desktop's icon theme gives a program that has none of its own.
+TEST_F(Vistrel2Dialog, WindowIconIsTheDesktopsStandardApplicationIcon) {
+    TempFolder themes;
+    std::filesystem::create_directories(themes / "desk/48x48/mimetypes");
+    std::ofstream(themes / "desk/index.theme")
+        << "[Icon Theme]\nName=desk\nDirectories=48x48/mimetypes\n\n[48x48/mimetypes]\nSize=48\n";
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(QString::fromStdString(themes / "desk/48x48/mimetypes/application-x-executable.png")));
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({QString::fromStdString(themes.path())});
+    QIcon::setThemeName("desk");
+    Open();
+    const QIcon icon = Dialog().windowIcon();
+    EXPECT_EQ(icon.name().toStdString(), "application-x-executable");
+    EXPECT_EQ(icon.pixmap(48).toImage().pixelColor(24, 24), QColor(Qt::darkCyan));
+    QIcon::setThemeName(theme);
+    QIcon::setThemeSearchPaths(paths);
 }
 
 TEST_F(Vistrel2Dialog, TextsFitTheirControls) {
@@ -392,26 +444,120 @@ TEST_F(Vistrel2Socket, SenderFillsTheList) {
     EXPECT_EQ(Items(), (std::vector<std::string>{"speed", "health"}));
 }
 
-TEST_F(Vistrel2Socket, NothingIsReadWhileABoxIsOpen) {
-    std::unique_ptr<Feed> second;
-    bool waited = false, heldBack = false;
+// A box raised while a line is handled holds every sender until it is closed; one the user
+// raises by a click holds nobody.
+TEST_F(Vistrel2Socket, OnlyABoxRaisedByALineHoldsTheSenders) {
+    struct Case {
+        const char* raisedBy;
+        bool holds;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"line", true, "[Debug Message] Recieved an empty message string."},
+        {"click", false, "[Could not display] No signal was selected."},
+    };
+    Line("speed 300");  // Display has something to display
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raisedBy);
+        std::unique_ptr<Feed> second;
+        bool waited = false, heldBack = false, answered = false;
+        const size_t before = store_.Count();
+        BoxAnswerer answerer([&] {
+            second = std::make_unique<Feed>(std::vector<std::string>{"12", std::string(c.raisedBy) + " 300"});
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!SomethingWaits() && std::chrono::steady_clock::now() < until) usleep(1000);
+            waited = SomethingWaits();
+            // Events go on meanwhile; the socket is read or left alone.
+            if (c.holds)
+                QTest::qWait(100);
+            else
+                WaitUntil([&] { return !second->Running(); });
+            answered = !second->Running();
+            heldBack = store_.Count() == before && !window_->Reading();
+        });
+        if (c.holds) {
+            Feed first({"12", "   "});
+            EXPECT_EQ(first.Finish(), "answer 1\n");
+        } else {
+            Click(kIdDisplay);
+        }
+        EXPECT_TRUE(waited);
+        EXPECT_EQ(heldBack, c.holds);
+        EXPECT_EQ(answered, !c.holds);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->Finish(), "answer 1\n");
+        EXPECT_EQ(store_.Count(), before + 1);
+        EXPECT_EQ(answerer.boxes, std::vector<std::string>{c.box});
+        EXPECT_TRUE(window_->Reading());
+    }
+}
+
+// While a Watch box shows, the dialog takes real clicks: a Display refreshes the rows without
+// raising that box again, and unticking Watch means no further box for the row, though its
+// value changes on every line that follows.
+TEST_F(Vistrel2Socket, WhileAWatchBoxShowsTheDialogTakesClicks) {
+    Line("speed 0");
+    Line("health 87");
+    ClickItem(0);
+    Click(kIdDisplay);
+    Click(kIdWatch);
+    std::vector<std::string> lines = {"12"};
+    std::string answers;
+    for (int i = 1; i <= 20; ++i) {
+        lines.push_back("speed " + std::to_string(i));
+        answers += "answer 1\n";
+    }
+    std::unique_ptr<Feed> feed;
+    bool held = false;
     BoxAnswerer answerer([&] {
-        second = std::make_unique<Feed>(std::vector<std::string>{"12", "speed 300"});
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!SomethingWaits() && std::chrono::steady_clock::now() < until) usleep(1000);
-        waited = SomethingWaits();
-        QTest::qWait(100);  // events go on, the socket is left alone
-        heldBack = store_.Count() == 0 && second->Running() && !window_->Reading();
+        ClickItem(0);  // health
+        Click(kIdDisplay);
+        Click(kIdWatch);
+        held = feed->Running() && !window_->Reading();
     });
-    Feed first({"12", "   "});
-    EXPECT_EQ(first.Finish(), "answer 1\n");
-    EXPECT_TRUE(waited);
-    EXPECT_TRUE(heldBack);
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->Finish(), "answer 1\n");
-    EXPECT_EQ(Items(), (std::vector<std::string>{"speed"}));
-    EXPECT_EQ(answerer.boxes, (std::vector<std::string>{"[Debug Message] Recieved an empty message string."}));
-    EXPECT_TRUE(window_->Reading());
+    QTimer::singleShot(0, [&] { feed = std::make_unique<Feed>(lines); });
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (feed && !feed->Running()) Dialog().close();
+    });
+    closer.start(5);
+    Dialog().hide();  // Exec shows it as the program does
+    EXPECT_EQ(window_->Exec(), 0);
+    EXPECT_EQ(feed->Finish(), answers);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(answerer.boxes, std::vector<std::string>{"[Watch] The value of speed has changed to 1"});
+    EXPECT_FALSE(Control<QCheckBox>(kIdWatch)->isChecked());
+    EXPECT_EQ(Shown(kIdRowName + 1), "health");
+    EXPECT_EQ(Shown(kIdRowValue), "20");
+}
+
+// Closing the window while a box shows closes the box too: its sender gets the answer and the
+// program ends.
+TEST_F(Vistrel2Socket, ClosingTheWindowWhileABoxShowsEndsTheProgram) {
+    std::unique_ptr<Feed> feed;
+    bool boxShowed = false;
+    QTimer::singleShot(0, [&] { feed = std::make_unique<Feed>(std::vector<std::string>{"12", "   "}); });
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!ShowingBox()) return;
+        boxShowed = true;
+        closer.stop();
+        Dialog().close();
+    });
+    closer.start(5);
+    // Should the box stay, it is closed after a while, so that the test ends.
+    bool stayed = false;
+    QTimer::singleShot(5000, [&] {
+        if (QMessageBox* box = ShowingBox()) {
+            stayed = true;
+            box->done(QMessageBox::Ok);
+        }
+    });
+    EXPECT_EQ(window_->Exec(), 0);
+    EXPECT_FALSE(stayed) << "the box stayed after the window closed";
+    EXPECT_TRUE(boxShowed);
+    EXPECT_EQ(ShowingBox(), nullptr);
+    EXPECT_EQ(feed->Finish(), "answer 1\n");
 }
 
 }  // namespace

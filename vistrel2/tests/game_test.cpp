@@ -25,6 +25,7 @@
 #include "cmake/test_support.h"
 #include "platform/os/winmsg.h"
 #include "vistrel2/status_window.h"
+#include "vistrel2/tests/program.h"
 #include "vistrel2/tests/offscreen_qt.h"
 
 namespace {
@@ -66,12 +67,14 @@ protected:
         fs::remove_all(folder_);
     }
 
-    // The server, on `script` as its console input; its output goes to a file.
-    void StartServer(const std::string& script) {
+    // The server, on `script` as its console input, with these settings and frames back to
+    // back or in real time; its output goes to a file.
+    void StartServer(const std::string& script, const std::string& settings = "TREVIK_WINDOW_TIMEOUT=10",
+                     bool fast = true) {
         std::ofstream(folder_ / "script.txt") << script;
-        const std::string command = "cd '" + folder_.string() + "' && TREVIK_WINDOW_TIMEOUT=10 exec '" +
-                                    (test_support::StagedGame() / "trevik-server").string() +
-                                    "' --fast --no-listen --seed 5 +maxplayers 8 +map depot"
+        const std::string command = "cd '" + folder_.string() + "' && " + settings + " exec '" +
+                                    (test_support::StagedGame() / "trevik-server").string() + "'" +
+                                    (fast ? " --fast" : "") + " --no-listen --seed 5 +maxplayers 8 +map depot"
                                     " < script.txt > out.txt 2>&1";
         server_ = fork();
         if (server_ == 0) {
@@ -80,9 +83,10 @@ protected:
         }
     }
     // Its exit status once it has ended, with the window handling lines meanwhile; -1 when it
-    // runs longer than a minute.
-    int WaitForServer(const std::function<void()>& meanwhile) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    // runs longer than `limit`.
+    int WaitForServer(const std::function<void()>& meanwhile,
+                      std::chrono::milliseconds limit = std::chrono::minutes(1)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
         int status = 0;
         while (waitpid(server_, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > until) return -1;
@@ -185,6 +189,31 @@ TEST_F(Vistrel2Game, APlenwickBotsSignalsFillTheWindowLive) {
     EXPECT_GE(seen[0].size(), 2u);
     EXPECT_GE(seen[1].size() + seen[2].size() + seen[3].size(), 4u);
     EXPECT_TRUE(Shown(kIdRowValue + 4) == "TRUE" || Shown(kIdRowValue + 4) == "FALSE") << Shown(kIdRowValue + 4);
+}
+
+// The real window process stopped while its bot plays costs the game one time-out in all: the
+// module drops the bot's lines without waiting and without looking for the window again, however
+// often it would look for a missing one (here at every line), and says so once.
+TEST_F(Vistrel2Game, AStoppedWindowCostsTheGameOneTimeOut) {
+    vistrel2_test::Program window({"1"});
+    ASSERT_NE(vistrel2_test::WaitForWindow("Vistrel - Bot 1"), 0);
+    trevik::os::ForgetWindows();
+    window.Signal(SIGSTOP);
+    constexpr double kStart = 0.5, kPlay = 1, kTimeout = 1.5;
+    const auto start = std::chrono::steady_clock::now();
+    StartServer("bot add 1\nadvance 0.5\nbot 1 dll plenwick.so\nadvance 1\nquit\n",
+                "TREVIK_WINDOW_TIMEOUT=1.5 TREVIK_WINDOW_LOOKUP_PAUSE=0", false);
+    const int status = WaitForServer([] {}, std::chrono::seconds(15));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    window.Signal(SIGCONT);
+    const std::string out = ServerOutput();
+    ASSERT_EQ(status, 0) << out;
+    const std::string said =
+        "VoskDebug: the window for bot 1 did not answer within 1.5 s; its lines are dropped until it does\n";
+    size_t told = 0;
+    for (size_t at = out.find(said); at != std::string::npos; at = out.find(said, at + 1)) ++told;
+    EXPECT_EQ(told, 1u) << out;
+    EXPECT_LT(took, kStart + kPlay + 2 * kTimeout) << "the game waited for the window more than once";
 }
 
 }  // namespace

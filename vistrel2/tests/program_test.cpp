@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,73 +17,15 @@
 #include <vector>
 
 #include "abi/window_protocol.h"
-#include "cmake/test_support.h"
 #include "platform/os/tests/temp_folder.h"
 #include "platform/os/winmsg.h"
-
-extern char** environ;
+#include "vistrel2/tests/program.h"
 
 namespace {
 
 namespace os = trevik::os;
-using Clock = std::chrono::steady_clock;
-
-std::string ProgramPath() { return (test_support::StagedGame() / "vistrel2").string(); }
-
-// A running vistrel2 with its standard error in a pipe.
-class Program {
-public:
-    explicit Program(const std::vector<std::string>& args) {
-        int err[2];
-        EXPECT_EQ(pipe(err), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        posix_spawn_file_actions_addclose(&actions, err[0]);
-        std::vector<std::string> words = {ProgramPath()};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, words[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(err[1]);
-        err_ = err[0];
-    }
-    ~Program() {
-        Stop();
-        close(err_);
-    }
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    // The exit status once it ends by itself, and what it wrote to standard error.
-    int Wait(std::string* errors) {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        char chunk[512];
-        ssize_t got;
-        while ((got = read(err_, chunk, sizeof chunk)) > 0) errors->append(chunk, static_cast<size_t>(got));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int err_ = -1;
-};
-
-os::WindowHandle WaitForWindow(const std::string& title) {
-    auto until = Clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        if (os::WindowHandle window = os::FindWindow(title)) return window;
-        if (Clock::now() > until) return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
+using vistrel2_test::Program;
+using vistrel2_test::WaitForWindow;
 
 int32_t SendLine(os::WindowHandle window, const std::string& line, uint64_t dwData = 0) {
     int32_t answer = -1;

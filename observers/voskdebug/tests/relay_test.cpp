@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "observers/voskdebug/tests/window_thread.h"
 #include "platform/os/tests/temp_folder.h"
 
@@ -29,10 +31,12 @@ protected:
         setenv("TREVIK_WINDOWS_DIR", (folder_ / "windows").c_str(), 1);
         voskdebug::g_pfnNowSeconds = TestClock;
         voskdebug::g_iSendTimeoutMs = voskdebug::kDefaultSendTimeoutMs;
+        voskdebug::g_uLookupPause = voskdebug::kLookupPauseSeconds;
         voskdebug::ClearAnnouncements();
         for (int i = 0; i < kVoskMaxBots; ++i) {
             voskdebug::g_uNextLookup[i] = 0;
             voskdebug::g_hStatusWindow[i] = 0;
+            voskdebug::g_hLateWindow[i] = 0;
         }
         g_now = 1000;
     }
@@ -59,6 +63,20 @@ protected:
                 notices.push_back(std::to_string(s.message) + " " + std::to_string(s.param) + " " +
                                   std::to_string(s.lParam));
         return notices;
+    }
+
+    // Bot 7's window, which takes lines but answers none, and the first line, which times out;
+    // what the relay said meanwhile.
+    static std::unique_ptr<os::Window> HungWindowTimesOut(std::string* said) {
+        voskdebug::g_iSendTimeoutMs = 100;
+        std::string error;
+        std::unique_ptr<os::Window> hung = os::Window::Open("Vistrel - Bot 7", &error);
+        EXPECT_NE(hung, nullptr) << error;
+        ::testing::internal::CaptureStderr();
+        voskdebug::DebugMessage(7, "a");
+        *said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(voskdebug::g_hStatusWindow[6], 0);
+        return hung;
     }
 
     TempFolder folder_;
@@ -137,54 +155,89 @@ TEST_F(Relay, NumbersOutsideOneToThirtyTwoAreIgnored) {
     EXPECT_EQ(Notices(windows->WaitFor(1)), std::vector<std::string>{std::to_string(kWmBotAnnounced) + " 32 0"});
 }
 
-// A window whose process stopped takes the line but never answers: after the time-out it
-// counts as absent, and no line waits on it again before the next lookup.
-TEST_F(Relay, WindowThatDoesNotAnswerIsAbsentUntilTheNextLookup) {
-    voskdebug::g_iSendTimeoutMs = 100;
-    std::string error;
-    std::unique_ptr<os::Window> hung = os::Window::Open("Vistrel - Bot 7", &error);
-    ASSERT_NE(hung, nullptr) << error;
-    voskdebug::DebugMessage(7, "a");
-    EXPECT_EQ(voskdebug::g_hStatusWindow[6], 0);
-    EXPECT_EQ(NextLookup(7), 1010u);
-    g_now = 1001;
-    voskdebug::DebugMessage(7, "b");
-    EXPECT_EQ(NextLookup(7), 1010u) << "waited on the hung window again";
+// A window whose process stopped takes the line but does not answer: after the time-out its
+// bot's lines are dropped without waiting and without a lookup, however long it stays so,
+// until it has answered; then it gets lines again. The server is told once.
+TEST_F(Relay, WindowThatDidNotAnswerGetsNoLinesUntilItHas) {
+    std::string said;
+    std::unique_ptr<os::Window> hung = HungWindowTimesOut(&said);
+    ASSERT_NE(hung, nullptr);
+    EXPECT_EQ(said, "VoskDebug: the window for bot 7 did not answer within 0.1 s; its lines are dropped until it does\n");
+    ::testing::internal::CaptureStderr();
+    for (uint32_t now : {1001u, 1010u, 1011u, 1100u}) {
+        g_now = now;
+        voskdebug::DebugMessage(7, "dropped");
+    }
+    voskdebug::BotRemoved(7);   // announced anew, which looks up at once, but not this window
+    voskdebug::DebugMessage(7, "dropped");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "said more than once";
 
     std::vector<std::unique_ptr<os::Window>> windows;
     windows.push_back(std::move(hung));
     WindowThread awake(std::move(windows));   // the process goes on
-    g_now = 1010;
+    awake.WaitFor(1);
+    // Its answer reaches the relay a moment after the line was handled: the lines before it
+    // are dropped, the first one after it goes out, and so does every later one.
+    for (int i = 0; i < 5000 && voskdebug::g_hLateWindow[6] != 0; ++i) {
+        voskdebug::DebugMessage(7, "woken");
+        usleep(1000);
+    }
+    voskdebug::DebugMessage(7, "b");
     voskdebug::DebugMessage(7, "c");
-    const std::vector<std::string> lines = Lines(awake.Taken(), "Vistrel - Bot 7");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "c"), lines.end());
-    EXPECT_EQ(std::find(lines.begin(), lines.end(), "b"), lines.end());
+    EXPECT_EQ(Lines(awake.Taken(), "Vistrel - Bot 7"), (std::vector<std::string>{"a", "woken", "b", "c"}));
 }
 
-TEST_F(Relay, SendTimeOutSetting) {
+// A window that hung up while late is gone: one opened at that title since is a new window,
+// found by the first lookup due.
+TEST_F(Relay, NewWindowAtTheTitleOfALateOneIsFoundByTheLookup) {
+    std::string said;
+    std::unique_ptr<os::Window> hung = HungWindowTimesOut(&said);
+    ASSERT_NE(hung, nullptr);
+    hung.reset();
+    auto window = WindowThread::Open({"Vistrel - Bot 7"});
+    g_now = 1001;
+    voskdebug::DebugMessage(7, "b");
+    g_now = 1010;
+    voskdebug::DebugMessage(7, "c");
+    voskdebug::DebugMessage(7, "d");
+    EXPECT_EQ(Lines(window->Taken(), "Vistrel - Bot 7"), (std::vector<std::string>{"c", "d"}));
+}
+
+TEST_F(Relay, Settings) {
     struct Case {
+        const char* setting;
         const char* value;   // null: unset
         int timeoutMs;
+        uint32_t pause;
         bool complaint;
     };
+    const char* const timeout = voskdebug::kSendTimeoutSetting;
+    const char* const pause = voskdebug::kLookupPauseSetting;
     const Case cases[] = {
-        {nullptr, 30000, false}, {"", 30000, false},      {"0.25", 250, false},   {"2", 2000, false},
-        {"0", 0, false},         {"1e12", INT_MAX, false}, {"abc", 30000, true},  {"-1", 30000, true},
-        {"5s", 30000, true},     {"nan", 30000, true},     {"inf", 30000, true},
+        {timeout, nullptr, 30000, 10, false}, {timeout, "", 30000, 10, false},
+        {timeout, "0.25", 250, 10, false},    {timeout, "2", 2000, 10, false},
+        {timeout, "0", 0, 10, false},         {timeout, "1e12", INT_MAX, 10, false},
+        {timeout, "abc", 30000, 10, true},    {timeout, "-1", 30000, 10, true},
+        {timeout, "5s", 30000, 10, true},     {timeout, "nan", 30000, 10, true},
+        {timeout, "inf", 30000, 10, true},    {pause, "", 30000, 10, false},
+        {pause, "0", 30000, 0, false},        {pause, "3", 30000, 3, false},
+        {pause, "-1", 30000, 10, true},       {pause, "1.5", 30000, 10, true},
+        {pause, " 2", 30000, 10, true},       {pause, "99999999999", 30000, 10, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "(unset)");
-        if (c.value)
-            setenv(voskdebug::kSendTimeoutSetting, c.value, 1);
-        else
-            unsetenv(voskdebug::kSendTimeoutSetting);
+        SCOPED_TRACE(std::string(c.setting) + "=" + (c.value ? c.value : "(unset)"));
+        unsetenv(timeout);
+        unsetenv(pause);
+        if (c.value) setenv(c.setting, c.value, 1);
         ::testing::internal::CaptureStderr();
         voskdebug::ReadSettings();
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(voskdebug::g_iSendTimeoutMs, c.timeoutMs);
+        EXPECT_EQ(voskdebug::g_uLookupPause, c.pause);
         EXPECT_EQ(!said.empty(), c.complaint) << said;
     }
-    unsetenv(voskdebug::kSendTimeoutSetting);
+    unsetenv(timeout);
+    unsetenv(pause);
 }
 
 }  // namespace

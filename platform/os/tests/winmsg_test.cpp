@@ -357,28 +357,44 @@ TEST_F(OsWindow, WindowDyingMidSendFailsTheSend) {
   EXPECT_FALSE(os::PostMessage(handle, os::kWmApp + 3, 0, 0));
 }
 
-// A window that takes messages but never answers (a stopped or hung process) holds a send
-// only as long as the caller allows; a later answer is never taken for another message's.
-TEST_F(OsWindow, SendToAWindowThatNeverAnswersGivesUpAtTheTimeOut) {
+// A window that takes messages but does not answer (a stopped or hung process) holds a send
+// only as long as the caller allows. The handle then owes that answer: it takes no send, and a
+// lookup gives back the same window, until the answer has come, which is never taken for a
+// later message's. A window that hangs up instead is gone, and one opened anew is found anew.
+TEST_F(OsWindow, SendToAWindowThatDoesNotAnswerGivesUpAtTheTimeOutAndTheHandleOwesTheAnswer) {
   auto window = Open("Vistrel - Bot 4");
   os::WindowHandle handle = os::FindWindow("Vistrel - Bot 4");
   ASSERT_NE(handle, 0);
   int32_t answer = 42;
-  EXPECT_FALSE(os::SendCopyData(handle, 0, "x", 2, &answer, 50));
+  EXPECT_FALSE(os::SendCopyData(handle, 0, "x", 1, &answer, 50));
   EXPECT_EQ(answer, 42);
-  EXPECT_FALSE(os::PostMessage(handle, os::kWmApp + 3, 0, 0));  // the handle was let go
+  EXPECT_EQ(os::CheckLateAnswer(handle), os::LateAnswer::kOwed);
+  EXPECT_FALSE(os::SendCopyData(handle, 0, "refused", 7, &answer, 50));
+  EXPECT_EQ(os::FindWindow("Vistrel - Bot 4"), handle);
+  EXPECT_EQ(os::CheckLateAnswer(handle), os::LateAnswer::kOwed);
 
-  // The window wakes up: it answers the old message on the old connection, and a new lookup
-  // gets a send of its own answered.
-  os::WindowHandle again = os::FindWindow("Vistrel - Bot 4");
-  ASSERT_NE(again, 0);
+  // The window wakes up and answers the old message; then the handle takes sends again.
   std::vector<std::unique_ptr<Window>> windows;
   windows.push_back(std::move(window));
   WindowThread side(std::move(windows), [](size_t, const WindowMessage& m) {
     return static_cast<int32_t>(m.data.size());
   });
-  EXPECT_TRUE(os::SendCopyData(again, 0, "four", 4, &answer, 5000));
+  for (int i = 0; i < 5000 && os::CheckLateAnswer(handle) == os::LateAnswer::kOwed; ++i) usleep(1000);
+  EXPECT_EQ(os::CheckLateAnswer(handle), os::LateAnswer::kNone);
+  EXPECT_TRUE(os::SendCopyData(handle, 0, "four", 4, &answer, 5000));
   EXPECT_EQ(answer, 4);
+  EXPECT_EQ(side.Seen(), (std::vector<std::string>{"Vistrel - Bot 4: copy 0 [x]", "Vistrel - Bot 4: copy 0 [four]"}));
+
+  auto hung = Open("Vistrel - Bot 5");
+  os::WindowHandle gone = os::FindWindow("Vistrel - Bot 5");
+  ASSERT_NE(gone, 0);
+  EXPECT_FALSE(os::SendCopyData(gone, 0, "x", 1, &answer, 50));
+  hung.reset();
+  EXPECT_EQ(os::CheckLateAnswer(gone), os::LateAnswer::kGone);
+  EXPECT_FALSE(os::PostMessage(gone, os::kWmApp + 3, 0, 0));  // the handle was let go
+  EXPECT_EQ(os::FindWindow("Vistrel - Bot 5"), 0);
+  hung = Open("Vistrel - Bot 5");
+  EXPECT_NE(os::FindWindow("Vistrel - Bot 5"), 0);
 }
 
 TEST_F(OsWindow, StaleSocketOfADeadWindowIsReplaced) {
