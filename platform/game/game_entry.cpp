@@ -31,6 +31,8 @@ void RegisterMessages() {
     g_msgWeapPickup = g_engine->RegisterUserMessage("WeapPickup", 1);
     g_msgAmmoPickup = g_engine->RegisterUserMessage("AmmoPickup", 2);
     g_msgItemPickup = g_engine->RegisterUserMessage("ItemPickup", -1);
+    g_msgInView = g_engine->RegisterUserMessage("InView", -1);
+    g_msgHit = g_engine->RegisterUserMessage("Hit", -1);
 }
 
 }  // namespace

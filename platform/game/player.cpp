@@ -243,7 +243,9 @@ int CBasePlayer::TakeDamage(EntVars* inflictor, EntVars* attacker, float damage,
     pev->damage += damage;
     pev->damageTime = g_globals->time;
     pev->health -= damage;
+    NoteHit(inflictor, attacker, damage);
     if (pev->health <= 0.0f) {
+        SendHits();   // the blow before the death notice
         int gib = (damageType & kDmgAlwaysGib) ? kGibAlways
                   : (damageType & kDmgNeverGib) ? kGibNever
                                                  : kGibNormal;
@@ -415,6 +417,7 @@ void CBasePlayer::UpdateClientData() {
     if (health < 0) health = 0;
     m_iClientHealth = health;
     if (!IsNetworkClient()) return;
+    SendHits();   // what they did to the health, before the health
     if (health != m_iSentHealth) {
         m_iSentHealth = health;
         g_engine->MessageBegin(kMsgOne, g_msgHealth, nullptr, edict());
@@ -447,6 +450,7 @@ void CBasePlayer::UpdateClientData() {
         g_engine->WriteByte(m_rgAmmo[i] > 255 ? 255 : m_rgAmmo[i]);
         g_engine->MessageEnd();
     }
+    SendInView();
 }
 
 void CBasePlayer::EnableControl(bool enable) {

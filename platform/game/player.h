@@ -23,6 +23,12 @@ inline constexpr float kDrownFirstDamage = 2.0f;
 inline constexpr float kDrownDamageStep = 1.0f;
 inline constexpr float kDrownMaxDamage = 5.0f;
 
+// A player sees others this far either side of its facing, bots and people alike.
+inline constexpr float kHalfViewCone = 60.0f;
+inline constexpr int kMaxPlayersInGame = 32;   // the engine's limit
+// Hits of one frame from different sources that a human's client is told apart.
+inline constexpr int kMaxHitsPerFrame = 4;
+
 // Hidden-HUD bits.
 enum : int { kHideWeapons = 0x1, kHideFlashlight = 0x2, kHideAll = 0x4, kHideHealth = 0x8 };
 
@@ -52,6 +58,16 @@ public:
     virtual void MayBecomeRespawnable(bool anyButton);
     // The client update: refreshes the integer health copy (and tells a human client).
     void UpdateClientData();
+
+    // ---- what a human's client learns of the others (player_view.cpp)
+    // Another player in view: alive, drawn, within the view cone and in the line of sight,
+    // the test a bot's view makes (without a bot's aim jitter).
+    bool SeesPlayer(CBasePlayer* other);
+    // A hit taken, told to a human's client at its next client update.
+    void NoteHit(EntVars* inflictor, EntVars* attacker, float damage);
+    // "InView" when the players in view changed, "Hit" for each hit taken.
+    void SendHits();
+    void SendInView();
 
     // ---- inventory
     bool HasWeapon(int id) const { return id > 0 && id < kMaxWeapons && m_rgpWeapons[id]; }
@@ -143,6 +159,22 @@ public:
     float m_flDrownDamage = kDrownFirstDamage;   // the next hurt
     char m_szTeamName[kTeamNameLength] = {};
     bool m_bPutInServer = false;
+    // The players in view as the client was last told, and the hits not told yet.
+    struct SeenPlayer {
+        int number, distance, bearing, elevation;
+        bool operator==(const SeenPlayer&) const = default;
+    };
+    SeenPlayer m_rgSentInView[kMaxPlayersInGame] = {};
+    int m_iSentInView = 0;
+    struct TakenHit {
+        int attacker;    // player number, 0: not a player
+        int inflictor;   // entity index
+        bool directed;   // came from a place (not the world, not the player itself)
+        Vec3 from;
+        float damage;
+    };
+    TakenHit m_rgHits[kMaxHitsPerFrame] = {};
+    int m_iHits = 0;
 
     // ---- the framework's members of every player, in their order ----------------------------
     CChaseCam* m_pChaseCam;

@@ -23,6 +23,8 @@ int g_msgWeaponList = 0;
 int g_msgWeapPickup = 0;
 int g_msgAmmoPickup = 0;
 int g_msgItemPickup = 0;
+int g_msgInView = 0;
+int g_msgHit = 0;
 
 CBasePlayer* PlayerByIndex(int index) {
     if (index < 1 || index > g_globals->maxClients) return nullptr;

@@ -26,6 +26,11 @@ extern int g_msgWeaponList;  // byte weapon id, string class name, byte primary 
 extern int g_msgWeapPickup;  // byte weapon id
 extern int g_msgAmmoPickup;  // byte ammunition index, byte amount taken
 extern int g_msgItemPickup;  // string class name
+extern int g_msgInView;      // for each player in view: byte number, short distance, short
+                             // bearing (degrees, positive to the left), short elevation
+                             // (degrees, positive above); no fields: nobody in view
+extern int g_msgHit;         // byte attacker number (0: not a player), short damage to health,
+                             // and when it came from somewhere, short bearing
 
 // Destinations of "TextMsg".
 enum : int { kHudNotify = 1, kHudConsole = 2, kHudTalk = 3, kHudCenter = 4 };

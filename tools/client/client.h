@@ -17,6 +17,9 @@ using Clock = std::chrono::steady_clock;
 // Health, armour and the weapon's rounds may change every frame (a charger, a held trigger):
 // each is shown at most this often, with its latest value.
 inline constexpr auto kHeldInterval = std::chrono::milliseconds(500);
+// A player who comes back into view sooner than this after leaving it (the edge of the view,
+// a corner) is not announced again.
+inline constexpr auto kBackInView = std::chrono::milliseconds(1000);
 
 extern const char* const kHelp;
 
@@ -39,6 +42,14 @@ struct WeaponInfo {
 
 struct Score {
     int frags = 0, deaths = 0;
+};
+
+// Another player in view, from the game's "InView": degrees to the left of the facing
+// (negative: right) and above the horizontal (negative: below), as /turn and /look pitch use
+// them with the other sign for the pitch.
+struct Seen {
+    int index = 0;
+    int distance = 0, bearing = 0, elevation = 0;
 };
 
 // The player's place, from the server's state line.
@@ -80,6 +91,7 @@ private:
     static int ButtonOf(const std::string& word);
     static bool Bad(const std::string& line);
     void ShowScores() const;
+    void ShowSeen(const Seen& seen) const;
     bool Walked();   // a state line came while walking to a point
 
     // display.cpp
@@ -88,6 +100,9 @@ private:
     void ShowAsFields(const std::string& name, const std::vector<std::pair<std::string, std::string>>& fields);
     void ReceivedState(const std::string& rest, const std::string& line);
     void DeathNotice(int killer, int victim, const std::string& weapon);
+    void ReceivedInView(const std::vector<std::pair<std::string, std::string>>& fields);
+    void ShowHit(const std::vector<std::pair<std::string, std::string>>& fields);
+    bool TeamScore(const std::vector<std::pair<std::string, std::string>>& fields);
     void Hold(Held which, bool now = false);
     void ShowHeld(Held which, Clock::time_point now);
     void ShowWhere(const char* lead);
@@ -104,11 +119,16 @@ private:
 
     // what the client knows of the game
     int health_ = -1, armour_ = -1;
+    bool dead_ = false;             // since our death notice or health 0, until health comes back
     int weapon_ = 0, clip_ = -1;
     std::array<int, 256> ammo_{};
     std::map<int, WeaponInfo> weapons_;
     std::map<int, std::string> ammoNames_;
     std::map<int, std::string> names_;
+    std::map<int, std::string> teams_;   // in team play
+    std::vector<Seen> inView_;
+    std::vector<int> cameIntoView_;   // in this batch: announced after it, when names are known
+    std::map<int, Clock::time_point> leftView_;
     std::map<int, Score> scores_;
     std::vector<int> scoreChanges_;   // in this batch
     Place place_;

@@ -1,6 +1,7 @@
 // Typed lines: client commands for the server, and the client's own words for movement,
 // buttons and what the player wants to know.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -40,7 +41,12 @@ const char* const kHelp =
     "  /duck                                   hold or let go of duck\n"
     "  /hold fire|fire2|use|jump|reload        keep a button pressed until /stop\n"
     "  /where                                  your position, facing, health, armour, weapon\n"
-    "  /scores                                 everyone's frags and deaths\n"
+    "  /seen                                   the players in view (also shown as each comes\n"
+    "                                          into view): distance, degrees left or right of\n"
+    "                                          your facing (/turn by them; right is negative),\n"
+    "                                          degrees above or below (/look pitch: below is\n"
+    "                                          positive)\n"
+    "  /scores                                 everyone's frags and deaths, by team in team play\n"
     "  /status                                 show the movement being sent\n"
     "  /help                                   this text\n"
     "  /quit                                   leave\n";
@@ -95,6 +101,7 @@ bool Client::Typed(const std::string& raw) {
     };
     const std::string& word = w[0];
     double d = 0, e = 0;
+    const Walk walking = walk_;
     // moving or turning by hand ends a walk to a point
     if (word == "stop" || word == "move" || word == "look" || word == "turn" || word == "face" || word == "goto")
         walk_.active = false;
@@ -135,6 +142,14 @@ bool Client::Typed(const std::string& raw) {
         faceY_ = e;
         return Send("where");
     } else if (word == "goto" && w.size() == 3 && number(1, 0, &d) && number(2, 0, &e)) {
+        if (dead_) {
+            std::printf("You are dead and cannot walk: /use respawns you.\n");
+            return true;
+        }
+        if (walking.active) {
+            std::printf("The walk to %s %s gives way to the walk to %s %s.\n", Whole(walking.x).c_str(),
+                        Whole(walking.y).c_str(), Whole(d).c_str(), Whole(e).c_str());
+        }
         walk_ = Walk{};
         walk_.active = true;
         walk_.x = d;
@@ -146,6 +161,9 @@ bool Client::Typed(const std::string& raw) {
         return Send("where");
     } else if (word == "scores" && w.size() == 1) {
         ShowScores();
+    } else if (word == "seen" && w.size() == 1) {
+        if (inView_.empty()) std::printf("Nobody in view.\n");
+        for (const Seen& seen : inView_) ShowSeen(seen);
     } else if (word == "duck") {
         move_.held ^= kInDuck;
         std::printf("Duck %s.\n", (move_.held & kInDuck) ? "held" : "let go");
@@ -195,9 +213,44 @@ void Client::ShowScores() const {
         std::printf("No scores yet.\n");
         return;
     }
-    std::printf("%-32s %5s %6s\n", "Scores", "frags", "deaths");
+    if (teams_.empty()) {
+        std::printf("%-32s %5s %6s\n", "Scores", "frags", "deaths");
+        for (const auto& [index, score] : rows) {
+            std::printf("%-32s %5d %6d\n", NameOf(index).c_str(), score.frags, score.deaths);
+        }
+        return;
+    }
+    // team play: each team's totals, its players below it, the best team first; the game
+    // compares team names ignoring case
+    auto teamOf = [&](int index) {
+        auto t = teams_.find(index);
+        std::string key = t == teams_.end() ? std::string() : t->second;
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return key;
+    };
+    struct Team {
+        std::string name;
+        Score total;
+    };
+    std::map<std::string, Team> byKey;
     for (const auto& [index, score] : rows) {
-        std::printf("%-32s %5d %6d\n", NameOf(index).c_str(), score.frags, score.deaths);
+        Team& team = byKey[teamOf(index)];
+        if (team.name.empty() && teams_.count(index)) team.name = teams_.at(index);
+        team.total.frags += score.frags;
+        team.total.deaths += score.deaths;
+    }
+    std::vector<std::pair<std::string, Team>> teams(byKey.begin(), byKey.end());
+    std::stable_sort(teams.begin(), teams.end(), [](const auto& a, const auto& b) {
+        if (a.second.total.frags != b.second.total.frags) return a.second.total.frags > b.second.total.frags;
+        return a.second.total.deaths < b.second.total.deaths;
+    });
+    std::printf("%-33s %5s %6s\n", "Scores", "frags", "deaths");
+    for (const auto& [key, team] : teams) {
+        std::printf("%-33s %5d %6d\n", key.empty() ? "No team" : ("Team " + team.name).c_str(), team.total.frags,
+                    team.total.deaths);
+        for (const auto& [index, score] : rows) {
+            if (teamOf(index) == key) std::printf("  %-31s %5d %6d\n", NameOf(index).c_str(), score.frags, score.deaths);
+        }
     }
 }
 

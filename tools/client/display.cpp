@@ -28,6 +28,15 @@ std::string CutPrefix(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0 ? s.substr(prefix.size()) : s;
 }
 
+// "INDEX TEXT" of the view, player and team lines.
+bool IndexAndText(const std::string& rest, int* index, std::string* text) {
+    const size_t sp = rest.find(' ');
+    long n = 0;
+    if (!engine::ParseInt(rest.substr(0, sp), &n) || n < 0 || n > 100000) return false;
+    *index = static_cast<int>(n);
+    return engine::UnescapeText(sp == std::string::npos ? "" : rest.substr(sp + 1), text);
+}
+
 std::string Degrees(double yaw) {
     double r = std::fmod(std::fmod(std::round(yaw), 360.0) + 360.0, 360.0);
     return Whole(r);
@@ -66,15 +75,22 @@ bool Client::Received(const std::string& line, int* exitStatus) {
         engine::UnescapeText(sp2 == std::string::npos ? "" : rest.substr(sp2 + 1), &text);
         Show(type == kPrintCenter ? "[centre] " : "", text);
     } else if (verb == "view") {
-        long index = 0;
-        if (raw_ || !engine::ParseInt(rest, &index)) {
+        // say whose eyes or which camera
+        int i = 0;
+        std::string className;
+        const bool ok = IndexAndText(rest, &i, &className);
+        if (raw_ || !ok) {
             std::printf("[view] seeing through entity %s\n", rest.c_str());
-        } else if (index == self_) {
+        } else if (i == self_) {
             std::printf("You see through your own eyes.\n");
+        } else if (names_.count(i)) {
+            std::printf("You see through the eyes of %s.\n", NameOf(i).c_str());
+        } else if (className == "entity_chasecam") {
+            std::printf("You see through the chase camera.\n");
+        } else if (className == "entity_freecam") {
+            std::printf("You see through the free camera.\n");
         } else {
-            std::printf("You see through entity %ld%s.\n", index,
-                        names_.count(static_cast<int>(index)) ? (" (" + NameOf(static_cast<int>(index)) + ")").c_str()
-                                                              : "");
+            std::printf("You see through entity %d%s.\n", i, className.empty() ? "" : (" (" + className + ")").c_str());
         }
     } else if (verb == "msg") {
         ShowMessage(rest);
@@ -93,18 +109,17 @@ bool Client::Received(const std::string& line, int* exitStatus) {
         }
     } else if (verb == "state") {
         ReceivedState(rest, line);
-    } else if (verb == "player") {
-        size_t sp2 = rest.find(' ');
-        long index = 0;
+    } else if (verb == "player" || verb == "team") {
+        int index = 0;
         std::string name;
-        bool ok = engine::ParseInt(rest.substr(0, sp2), &index) &&
-                  engine::UnescapeText(sp2 == std::string::npos ? "" : rest.substr(sp2 + 1), &name);
+        const bool ok = IndexAndText(rest, &index, &name);
         if (raw_ || !ok) std::printf("[server] %s\n", line.c_str());
+        std::map<int, std::string>& known = verb == "player" ? names_ : teams_;
         if (ok && name.empty()) {
-            names_.erase(static_cast<int>(index));
-            scores_.erase(static_cast<int>(index));
+            known.erase(index);
+            if (verb == "player") scores_.erase(index);
         } else if (ok) {
-            names_[static_cast<int>(index)] = name;
+            known[index] = name;
         }
     } else {
         std::printf("[server] %s\n", line.c_str());
@@ -176,6 +191,7 @@ bool Client::Readable(const std::string& name, const Fields& f) {
     if (name == "Health" && f.size() >= 1) {
         if (num(0) != health_) Hold(kHealthLine);
         health_ = num(0);
+        dead_ = health_ == 0;
     } else if (name == "Battery" && f.size() >= 1) {
         if (num(0) != armour_) Hold(kArmourLine);
         armour_ = num(0);
@@ -212,6 +228,12 @@ bool Client::Readable(const std::string& name, const Fields& f) {
         if (!raw_) std::printf("Picked up %s\n", CutPrefix(str(0), "item_").c_str());
     } else if (name == "DeathMsg" && f.size() >= 3) {
         if (!raw_) DeathNotice(num(0), num(1), str(2));
+    } else if (name == "InView") {
+        ReceivedInView(f);
+    } else if (name == "Hit" && f.size() >= 2) {
+        if (!raw_) ShowHit(f);
+    } else if (name == "TextMsg") {
+        return TeamScore(f);
     } else if (name == "ScoreInfo" && f.size() >= 3) {
         Score now{num(1), num(2)};
         auto known = scores_.find(num(0));
@@ -274,7 +296,79 @@ void Client::DeathNotice(int killer, int victim, const std::string& weapon) {
     } else {
         std::printf("%s killed %s with %s\n", NameOf(killer).c_str(), who.c_str(), weapon.c_str());
     }
-    if (victim == self_) std::printf("You are dead: let go of everything (/stop); after a second /use respawns you.\n");
+    if (victim != self_) return;
+    dead_ = true;
+    if (walk_.active) {
+        std::printf("The walk to %s %s ends: you are dead.\n", Whole(walk_.x).c_str(), Whole(walk_.y).c_str());
+        walk_.active = false;
+        move_.forward = move_.side = 0;
+        SendMove();
+    }
+    std::printf("You are dead: let go of everything (/stop); after a second /use respawns you.\n");
+}
+
+// Groups of four: number, distance, bearing, elevation. A player new in view is announced at
+// the end of the batch, which brings the name of one who just joined.
+void Client::ReceivedInView(const Fields& f) {
+    std::vector<Seen> now;
+    for (size_t i = 0; i + 3 < f.size(); i += 4) {
+        now.push_back(Seen{std::atoi(f[i].second.c_str()), std::atoi(f[i + 1].second.c_str()),
+                           std::atoi(f[i + 2].second.c_str()), std::atoi(f[i + 3].second.c_str())});
+    }
+    const Clock::time_point at = Clock::now();
+    auto among = [](const std::vector<Seen>& list, int index) {
+        return std::any_of(list.begin(), list.end(), [&](const Seen& o) { return o.index == index; });
+    };
+    for (const Seen& s : inView_) {
+        if (!among(now, s.index)) leftView_[s.index] = at;
+    }
+    for (const Seen& s : now) {
+        if (raw_ || among(inView_, s.index)) continue;
+        auto left = leftView_.find(s.index);
+        if ((left == leftView_.end() || at - left->second >= kBackInView) &&
+            std::find(cameIntoView_.begin(), cameIntoView_.end(), s.index) == cameIntoView_.end())
+            cameIntoView_.push_back(s.index);
+    }
+    inView_ = std::move(now);
+}
+
+void Client::ShowSeen(const Seen& s) const {
+    std::string across = s.bearing == 0  ? "ahead"
+                         : s.bearing > 0 ? std::to_string(s.bearing) + " left"
+                                         : std::to_string(-s.bearing) + " right";
+    std::string height = s.elevation == 0  ? "level"
+                         : s.elevation > 0 ? std::to_string(s.elevation) + " above"
+                                           : std::to_string(-s.elevation) + " below";
+    std::printf("In view: %s, %d units, %s, %s\n", NameOf(s.index).c_str(), s.distance, across.c_str(), height.c_str());
+}
+
+// Attacker (0: none known), damage, and the bearing when the hit came from somewhere.
+void Client::ShowHit(const Fields& f) {
+    const int attacker = std::atoi(f[0].second.c_str());
+    std::string text = "Hit";
+    if (attacker == self_) text += " by yourself";
+    else if (attacker > 0) text += " by " + NameOf(attacker);
+    if (f.size() >= 3) {
+        const int b = std::atoi(f[2].second.c_str());
+        text += b == 0 ? " from ahead" : " from " + std::to_string(b > 0 ? b : -b) + (b > 0 ? " left" : " right");
+    }
+    std::printf("%s: %s damage\n", text.c_str(), f[1].second.c_str());
+}
+
+// The tournament's "stat team NAME kills N" as a team score line; false for any other text.
+bool Client::TeamScore(const Fields& f) {
+    const auto text = std::find_if(f.begin(), f.end(), [](const auto& field) { return field.first == "string"; });
+    if (text == f.end()) return false;
+    static const std::string kLead = "stat team ", kKills = " kills ";
+    std::string t = text->second;
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    const size_t kills = t.rfind(kKills);
+    long count = 0;
+    if (t.compare(0, kLead.size(), kLead) != 0 || kills == std::string::npos || kills < kLead.size() ||
+        !engine::ParseInt(t.substr(kills + kKills.size()), &count))
+        return false;
+    if (!raw_) std::printf("Team score: %s kills %ld\n", t.substr(kLead.size(), kills - kLead.size()).c_str(), count);
+    return true;
 }
 
 void Client::Hold(Held which, bool now) {
@@ -306,6 +400,11 @@ void Client::EndOfBatch() {
         HeldLine& h = held_[static_cast<size_t>(i)];
         if (h.changed && (h.now || now - h.shown >= kHeldInterval)) ShowHeld(static_cast<Held>(i), now);
     }
+    for (int index : cameIntoView_) {
+        auto seen = std::find_if(inView_.begin(), inView_.end(), [&](const Seen& o) { return o.index == index; });
+        if (seen != inView_.end()) ShowSeen(*seen);   // with its latest numbers
+    }
+    cameIntoView_.clear();
     std::fflush(stdout);
 }
 

@@ -8,9 +8,6 @@
 
 namespace {
 
-// Wider than this off the view, nothing is seen.
-constexpr float kHalfViewCone = 60.0f;
-
 // The yaw VectorToAngles answers for a direction, the same expression the engine evaluates,
 // without the pitch (a second arctangent) that no yaw needs: bots ask it of every player and
 // item they judge. A test holds the two to the same answers.

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr float kJitterInterval = 0.5f;
-constexpr float kHalfViewCone = 60.0f;
 // A shot is heard within this many times its shooter's weapon volume.
 constexpr int64_t kHearingFactor = 3;
 

@@ -1,5 +1,6 @@
 // A person at trevik-client in a terminal, on the shipped server: the bot menu, a page of a long
-// list, adding and removing a bot from it, and following a bot with the chase camera.
+// list, adding and removing a bot from it, following a bot with the chase camera and flying
+// the free camera.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -168,6 +169,7 @@ TEST(ClientTerminal, APersonCommandsBotsFromTheMenuAndFollowsOne) {
     const std::string first = client.RestOfLine();
     EXPECT_NE(first.find("(Bot 1)"), std::string::npos) << client.Seen();
     client.Type("menuselect 1\n");
+    ASSERT_TRUE(client.Expect("You see through the chase camera.")) << client.Seen();
     ASSERT_TRUE(client.Expect("[hud] Chase cam is following " + first)) << client.Seen();
     ASSERT_TRUE(client.Expect("[hud] " + first + " [Health 100]")) << client.Seen();
     client.Type("/fire\n");
@@ -176,6 +178,11 @@ TEST(ClientTerminal, APersonCommandsBotsFromTheMenuAndFollowsOne) {
     ASSERT_TRUE(client.Expect("You see through your own eyes.")) << client.Seen();
     // The camera said the same line on every frame; the person read it once.
     EXPECT_EQ(client.Count("(Bot 2) [Health 100]"), 1u) << client.Seen();
+    client.Type("bot freecam on\n");
+    ASSERT_TRUE(client.Expect("You see through the free camera.")) << client.Seen();
+    client.Type("bot freecam off\n");
+    ASSERT_TRUE(client.Expect("You see through your own eyes.")) << client.Seen();
+    EXPECT_EQ(client.Count("You see through entity"), 0u) << client.Seen();
 
     client.Type("/quit\n");
     EXPECT_EQ(client.Wait(), 0) << client.Seen();

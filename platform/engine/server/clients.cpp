@@ -146,6 +146,7 @@ Edict* ServerImpl::ConnectHuman(const std::string& rawName, ClientLink* link, st
     // the names the others know; the frame's end brings news, this client's own name included
     for (int i = 1; i <= kMaxPlayers; ++i) {
         if (!sentNames[static_cast<size_t>(i)].empty()) link->PlayerName(i, sentNames[static_cast<size_t>(i)]);
+        if (!sentTeams[static_cast<size_t>(i)].empty()) link->PlayerTeam(i, sentTeams[static_cast<size_t>(i)]);
     }
     PrintLine(Format("Client \"%s\" connected (slot %d)", name.c_str(), index));
     if (mapActive) {
@@ -279,17 +280,24 @@ void ServerImpl::SendPlayerState(int index) {
     c.link->State(state);
 }
 
-// Death notices and scores name players by number: every human client learns the names.
+// Death notices and scores name players by number: every human client learns the names, and
+// in team play the teams (the game keeps a player's team in its "team" key).
 void ServerImpl::SendPlayerNames() {
     for (int i = 1; i <= kMaxPlayers; ++i) {
+        const bool active = i <= maxClients && clients[static_cast<size_t>(i)].active;
         const char* netName = edicts[static_cast<size_t>(i)].v.netName;
-        std::string name = i <= maxClients && clients[static_cast<size_t>(i)].active && netName ? netName : "";
-        std::string& sent = sentNames[static_cast<size_t>(i)];
-        if (name == sent) continue;
-        sent = name;
+        const std::string name = active && netName ? netName : "";
+        const std::string team = active && teamPlay ? InfoValue(clients[static_cast<size_t>(i)].info, "team") : "";
+        const bool newName = name != sentNames[static_cast<size_t>(i)];
+        const bool newTeam = team != sentTeams[static_cast<size_t>(i)];
+        if (!newName && !newTeam) continue;
+        sentNames[static_cast<size_t>(i)] = name;
+        sentTeams[static_cast<size_t>(i)] = team;
         for (int j = 1; j <= maxClients; ++j) {
             ClientSlot& c = clients[static_cast<size_t>(j)];
-            if (c.active && c.link) c.link->PlayerName(i, name);
+            if (!c.active || !c.link) continue;
+            if (newName) c.link->PlayerName(i, name);
+            if (newTeam) c.link->PlayerTeam(i, team);
         }
     }
 }

@@ -265,7 +265,10 @@ void SetView(Edict* client, Edict* view) {
     if (!slot) return;
     int index = InUse(view) ? S()->IndexOf(view) : S()->IndexOf(client);
     slot->viewEntity = index;
-    if (slot->link) slot->link->View(index);
+    if (slot->link) {
+        const char* className = S()->Ed(index)->v.className;
+        slot->link->View(index, className ? className : "");
+    }
 }
 
 void ClientPrintf(Edict* client, int type, const char* text) {

@@ -13,7 +13,7 @@ public:
     explicit LocalLink(LocalClient* c) : client_(c) {}
     void Print(int type, const std::string& text) override;
     void Message(const ReceivedMessage& m) override;
-    void View(int index) override;
+    void View(int index, const std::string& className) override;
     void Joined(int index, const std::string& name) override;
     void Dropped(const std::string& reason) override;
 
@@ -23,7 +23,7 @@ private:
 
 void LocalLink::Print(int type, const std::string& text) { client_->prints_.push_back({type, text}); }
 void LocalLink::Message(const ReceivedMessage& m) { client_->messages_.push_back(m); }
-void LocalLink::View(int index) { client_->viewEntity_ = index; }
+void LocalLink::View(int index, const std::string&) { client_->viewEntity_ = index; }
 void LocalLink::Joined(int index, const std::string& name) {
     client_->index_ = index;
     client_->name_ = name;

@@ -88,7 +88,9 @@ struct NetServer::Peer : ClientLink {
         }
         Send(line);
     }
-    void View(int i) override { Send("view " + std::to_string(i)); }
+    void View(int i, const std::string& className) override {
+        Send("view " + std::to_string(i) + " " + EscapeText(className));
+    }
     void Angles(const Vec3& a) override { Send(Format("angles %g %g %g", a.x, a.y, a.z)); }
     void State(const PlayerState& s) override {
         Send(Format("state %g %g %g %g %g %d %d %d", s.origin.x, s.origin.y, s.origin.z, s.viewAngles.x,
@@ -96,6 +98,9 @@ struct NetServer::Peer : ClientLink {
     }
     void PlayerName(int i, const std::string& playerName) override {
         Send("player " + std::to_string(i) + " " + EscapeText(playerName));
+    }
+    void PlayerTeam(int i, const std::string& team) override {
+        Send("team " + std::to_string(i) + " " + EscapeText(team));
     }
     void Joined(int i, const std::string& joinedAs) override {
         index = i;

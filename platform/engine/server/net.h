@@ -13,7 +13,8 @@
 //   print TYPE TEXT                  console (0), centre (1) or chat (2) print
 //   msg NAME<TAB>KIND VALUE<TAB>...  a user message; KIND is byte, char, short, long, float,
 //                                    coord or string
-//   view INDEX                       the entity whose eyes the client sees through
+//   view INDEX CLASS                 the entity whose eyes the client sees through, and its
+//                                    class name ("player", "entity_chasecam", ...)
 //   angles PITCH YAW ROLL            the game turned the player (at spawn): look this way
 //   state X Y Z PITCH YAW GROUND WATER LADDER
 //                                    the player's origin and view angles; on the ground (0 or
@@ -21,12 +22,14 @@
 //                                    1); after "where" and after "angles"
 //   player INDEX NAME                the name of player INDEX, for every player at joining and
 //                                    for each change; an empty NAME: the slot is free
+//   team INDEX TEAM                  in team play the team of player INDEX, for every player at
+//                                    joining and for each change; an empty TEAM: none
 //   bye REASON                       the server let the client go (kicked, dropped, ...)
-// Texts (TEXT, string values, REASON, NAME, MODEL) are escaped: \\ \n \r \t and \xHH. Lines end with
-// "\n"; a line longer than 1023 characters, a control byte, an unknown or malformed line, or
-// anything before "hello" but "hello" gets the peer dropped. A client's commands run a few per
-// frame, the rest (and the lines after them) wait their turn; a peer whose output has not moved
-// for some seconds does not read and is dropped.
+// Texts (TEXT, string values, REASON, NAME, MODEL, CLASS, TEAM) are escaped: \\ \n \r \t and
+// \xHH. Lines end with "\n"; a line longer than 1023 characters, a control byte, an unknown or
+// malformed line, or anything before "hello" but "hello" gets the peer dropped. A client's
+// commands run a few per frame, the rest (and the lines after them) wait their turn; a peer
+// whose output has not moved for some seconds does not read and is dropped.
 #pragma once
 
 #include <cstdint>

@@ -35,7 +35,8 @@ public:
     virtual ~ClientLink() = default;
     virtual void Print(int type, const std::string& text) = 0;
     virtual void Message(const ReceivedMessage& message) = 0;
-    virtual void View(int index) = 0;
+    // The entity whose eyes the client sees through, and its class ("player", a camera's).
+    virtual void View(int index, const std::string& className) = 0;
     virtual void Joined(int index, const std::string& name) = 0;   // the name it plays under
     // The server let the client go (kick, removal, refusal); the link forgets its slot.
     virtual void Dropped(const std::string& reason) = 0;
@@ -44,6 +45,8 @@ public:
     virtual void State(const PlayerState& /*state*/) {}
     // The name of player `index`; "" when that slot is free again.
     virtual void PlayerName(int /*index*/, const std::string& /*name*/) {}
+    // The team of player `index` in team play; "" outside team play and for a free slot.
+    virtual void PlayerTeam(int /*index*/, const std::string& /*team*/) {}
 };
 
 struct ClientSlot {
@@ -161,7 +164,7 @@ struct ServerImpl {
     // it holds the angles the client sent before), and when the game turned the player.
     void AskPlayerState(int index);
     void SendPlayerState(int index);
-    // Names that changed since the last call, to every human client.
+    // Names and teams that changed since the last call, to every human client.
     void SendPlayerNames();
 
     // ---- frames
@@ -197,6 +200,7 @@ struct ServerImpl {
     bool flushing = false;
     std::array<ClientSlot, kMaxPlayers + 1> clients{};
     std::array<std::string, kMaxPlayers + 1> sentNames;   // as the human clients know them
+    std::array<std::string, kMaxPlayers + 1> sentTeams;
 
     Collision collision;
     MoveSettings moveSettings;

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -190,6 +191,53 @@ TEST_F(GameTest, AFallTooFarKillsByTheWorld) {
     EXPECT_EQ(deaths[0].Text(2), "worldspawn");
     EXPECT_EQ(V(ada).frags, 0.0f);
     EXPECT_TRUE(server->OutputContains("was killed by the world with \"worldspawn\"")) << Dump();
+    // the blow comes before the death notice, with no attacker and no direction
+    const std::vector<ReceivedMessage>& all = ada->Messages();
+    auto hit = std::find_if(all.begin(), all.end(), [](const ReceivedMessage& m) { return m.name == "Hit"; });
+    auto death = std::find_if(all.begin(), all.end(), [](const ReceivedMessage& m) { return m.name == "DeathMsg"; });
+    ASSERT_NE(hit, all.end());
+    EXPECT_LT(hit, death);
+    EXPECT_EQ(hit->fields.size(), 2u);
+    EXPECT_EQ(hit->Int(0), 0);
+    EXPECT_GE(hit->Int(1), 100);
+    EXPECT_EQ(ada->MessagesNamed("Hit").size(), 1u);
+}
+
+// A hit tells its victim who dealt it and how far to the left of its facing it came from; the
+// pellets of one shot are one hit.
+TEST_F(GameTest, AHitTellsItsVictimWhoAndFromWhichSide) {
+    Make({"sv_cheats 1"});
+    LocalClient* ada = Join("Ada");
+    LocalClient* bob = Join("Bob");
+    server->Advance(0.2);
+    Place(ada, Vec3(-100, -300, 36));
+    Hold(ada, 0, 0);
+    ada->Command("give weapon_shotgun");
+    ada->Command("weapon_shotgun");
+    const struct {
+        float facing;   // Bob's; Ada is to his west
+        int left;
+    } cases[] = {{180, 0}, {90, 90}, {270, -90}, {350, -170}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.facing);
+        Place(bob, Vec3(50, -300, 36));
+        V(bob).health = 100.0f;
+        Hold(bob, c.facing, 0);
+        server->Advance(0.8);   // the shotgun is ready again
+        bob->ClearReceived();
+        Hold(ada, 0, kInAttack);
+        server->RunFrame();
+        Hold(ada, 0, 0);
+        server->Advance(0.1);
+        std::vector<ReceivedMessage> hits = bob->MessagesNamed("Hit");
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_EQ(hits[0].Int(0), ada->Index());
+        EXPECT_EQ(hits[0].Int(1), 100 - static_cast<int>(V(bob).health));
+        EXPECT_GT(hits[0].Int(1), 6);
+        ASSERT_EQ(hits[0].fields.size(), 3u);
+        EXPECT_EQ(hits[0].Int(2), c.left);
+        EXPECT_TRUE(ada->MessagesNamed("Hit").empty());
+    }
 }
 
 TEST_F(GameTest, ALandingWithinTheSafeSpeedDoesNoHarm) {

@@ -102,6 +102,14 @@ TEST_F(ClientTest, WhereShowsThePlayersPlaceAndTheClientTakesTheSpawnFacing) {
     EXPECT_TRUE(ada->WaitFor("Arrived at 100 100.\n")) << ada->Output();
     ada->Send("/goto 600 100\n");
     EXPECT_TRUE(ada->WaitFor("Blocked at 464 100, 136 units short of 600 100.\n")) << ada->Output();
+    // a walk that gives way to the next, one that death ends, and none while dead
+    ada->Send("/goto -300 100\n/goto 100 -300\n");
+    EXPECT_TRUE(ada->WaitFor("The walk to -300 100 gives way to the walk to 100 -300.\n")) << ada->Output();
+    ada->Send("kill\n");
+    EXPECT_TRUE(ada->WaitFor("The walk to 100 -300 ends: you are dead.\n")) << ada->Output();
+    ada->Send("/goto 0 0\n");
+    EXPECT_TRUE(ada->WaitFor("You are dead and cannot walk: /use respawns you.\n")) << ada->Output();
+    EXPECT_EQ(ada->Occurrences("Blocked at"), 1u) << ada->Output();
     ada->Send("/quit\n");
     EXPECT_EQ(ada->Wait(), 0);
     server->Send("quit\n");
@@ -111,13 +119,16 @@ TEST_F(ClientTest, WhereShowsThePlayersPlaceAndTheClientTakesTheSpawnFacing) {
 // A fight as both players read it: pick-ups, health, the weapon and its rounds, the death
 // notice with names, the scores, and the way back into the game.
 TEST_F(ClientTest, PlayersReadPickupsHealthWeaponsDeathsAndScores) {
-    // two spots facing each other: whoever fires hits the other
+    // two spots facing each other: whoever fires hits the other; each sees the other's middle
+    // a little below the eyes
     game.Write("maps/duel.map", Room({Spot("0 0 36", "0"), Spot("192 0 36", "180")}));
     auto server = StartServer({"+sv_cheats", "1", "+map", "duel"});
     auto ada = Join({"Ada"});
     ASSERT_TRUE(ada->WaitFor("Spawned at")) << ada->Output();
     auto bob = Join({"Bob"});
     ASSERT_TRUE(bob->WaitFor("Spawned at")) << bob->Output();
+    EXPECT_TRUE(ada->WaitFor("In view: Bob, 192 units, ahead, 9 below\n")) << ada->Output();
+    EXPECT_TRUE(bob->WaitFor("In view: Ada, 192 units, ahead, 9 below\n")) << bob->Output();
 
     bob->Send("give weapon_357\n");
     EXPECT_TRUE(bob->WaitFor("Picked up 357\n")) << bob->Output();
@@ -127,7 +138,10 @@ TEST_F(ClientTest, PlayersReadPickupsHealthWeaponsDeathsAndScores) {
     EXPECT_TRUE(bob->WaitFor("Weapon 357 6/6\n")) << bob->Output();
 
     bob->Send("/fire\n");
+    EXPECT_TRUE(ada->WaitFor("Hit by Bob from ahead: 40 damage\n")) << ada->Output();
     EXPECT_TRUE(ada->WaitFor("Health 60\n")) << ada->Output();
+    ada->Send("/seen\n");
+    EXPECT_TRUE(ada->WaitFor("In view: Bob, 192 units, ahead, 9 below\n", 10000, 2)) << ada->Output();
     EXPECT_TRUE(bob->WaitFor("Weapon 357 5/6\n")) << bob->Output();
     ada->Send("give item_healthkit\n");
     EXPECT_TRUE(ada->WaitFor("Picked up healthkit\n")) << ada->Output();
@@ -142,6 +156,14 @@ TEST_F(ClientTest, PlayersReadPickupsHealthWeaponsDeathsAndScores) {
     char rows[256];
     std::snprintf(rows, sizeof rows, "%-32s %5d %6d\n%-32s %5d %6d\n", "Bob", 1, 0, "Ada", 0, 1);
     EXPECT_TRUE(ada->WaitFor(rows)) << ada->Output();
+    // the dead see nobody, and nobody sees them
+    for (Program* p : {ada.get(), bob.get()}) {
+        for (int i = 0; i < 20 && !p->Occurrences("Nobody in view.\n"); ++i) {
+            p->Send("/seen\n");
+            p->WaitFor("Nobody in view.\n", 300);
+        }
+        EXPECT_TRUE(p->Occurrences("Nobody in view.\n")) << p->Output();
+    }
 
     // back where she fell, on the box of what she carried; a press while she falls is lost
     ada->Send("/stop\n");
@@ -158,6 +180,50 @@ TEST_F(ClientTest, PlayersReadPickupsHealthWeaponsDeathsAndScores) {
     EXPECT_EQ(server->Wait(), 0) << server->Output();
 }
 
+// In team play a person finds an enemy by what is in view, turns to it and shoots it, and
+// reads the tournament's team score line and the scores by team.
+TEST_F(ClientTest, InTeamPlayAPersonShootsAnEnemyInViewAndReadsTheTeamScores) {
+    // three spots round the middle, each facing it: each player sees the other two 30 degrees off
+    game.Write("maps/ring.map",
+               Room({Spot("0 200 36", "270"), Spot("-173 -100 36", "30"), Spot("173 -100 36", "150")}));
+    auto server = StartServer({"+sv_cheats", "1", "+mp_teamplay", "1", "+mp_teamlist", "red;blue", "+map", "ring"});
+    auto ada = Join({"--model", "red", "Ada"});
+    ASSERT_TRUE(ada->WaitFor("Spawned at")) << ada->Output();
+    ada->Send("give weapon_357\ngive ammo_357\n");
+    EXPECT_TRUE(ada->WaitFor("Weapon 357 6/6\n")) << ada->Output();
+    // the first bot (player 2) joins the smaller team, blue, the next one red: the tournament
+    // has its two teams
+    server->Send("bot add 2\n");
+    ASSERT_TRUE(ada->WaitFor("(Bot 2), 346 units, ")) << ada->Output();
+    ASSERT_TRUE(ada->WaitFor("(Bot 3), 346 units, ")) << ada->Output();
+    server->Send("bot tournament inert.so inert.so\n");
+
+    const std::string out = ada->Output();
+    const size_t at = out.find("(Bot 2), 346 units, ");
+    int left = 0, below = 0;
+    char side[8] = "", height[8] = "";
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "(Bot 2), 346 units, %d %7[a-z], %d %7[a-z]", &left, side, &below, height), 4)
+        << out.substr(at);
+    EXPECT_EQ(left, 30);
+    EXPECT_EQ(std::string(height), "below");
+    if (std::string(side) == "right") left = -left;
+    ada->Send("/turn " + std::to_string(left) + "\n/look pitch " + std::to_string(below) + "\n/hold fire\n");
+    EXPECT_TRUE(ada->WaitFor("Team score: red kills 1\n")) << ada->Output();
+    ada->Send("/stop\n/scores\n");
+    char scores[256];
+    std::snprintf(scores, sizeof scores, "%-33s %5s %6s\n%-33s %5d %6d\n  %-31s %5d %6d\n", "Scores", "frags", "deaths",
+                  "Team red", 1, 0, "Ada", 1, 0);
+    EXPECT_TRUE(ada->WaitFor(scores)) << ada->Output();
+    std::snprintf(scores, sizeof scores, "%-33s %5d %6d\n", "Team blue", 0, 1);
+    EXPECT_TRUE(ada->WaitFor(scores)) << ada->Output();
+    EXPECT_EQ(ada->Output().find("stat team"), std::string::npos) << ada->Output();
+
+    ada->Send("/quit\n");
+    EXPECT_EQ(ada->Wait(), 0);
+    server->Send("quit\n");
+    EXPECT_EQ(server->Wait(), 0) << server->Output();
+}
+
 // The model is the team in team play: two blue players hear each other's team talk, the red
 // one does not; --raw shows the messages as their fields.
 TEST_F(ClientTest, ModelChoosesTheTeamAndRawShowsFields) {
@@ -170,6 +236,7 @@ TEST_F(ClientTest, ModelChoosesTheTeamAndRawShowsFields) {
     auto cid = Join({"--raw", "--model", "red", "Cid"});
     EXPECT_TRUE(cid->WaitFor("[Health] byte 100\n")) << cid->Output();
     EXPECT_TRUE(cid->WaitFor("[CurWeapon] byte 1 byte 2 char 17\n")) << cid->Output();
+    EXPECT_TRUE(cid->WaitFor("[server] team 1 blue\n")) << cid->Output();
 
     ada->Send("say_team blue only\nsay everyone\n");
     EXPECT_TRUE(bob->WaitFor("(TEAM) Ada: blue only\n")) << bob->Output();

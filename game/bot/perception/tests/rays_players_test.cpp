@@ -295,6 +295,67 @@ TEST_F(Players, GlassHidesNoPlayerButWallsDo) {
     EXPECT_EQ(BOTEXP_NearestVisEnemyNum(), -1);
 }
 
+// A person's client is told of exactly the players that a bot without aim jitter would see
+// from the same place: how far, how many degrees to the left (a bot's yaw counts to the
+// right) and above, from the gun as the bot's pitch is.
+TEST_F(Players, APersonIsToldOfThePlayersABotWouldSee) {
+    Start("depot", 2);
+    LocalClient* ada = server_->ConnectLocal("Ada");
+    ASSERT_NE(ada, nullptr);
+    CBasePlayer* person = PlayerOf(ada);
+    Bot(1)->m_iSkill = 100;
+    // in the storage, out of sight of every spot below
+    const Vec3 botAside(2600, 700, 36), personAside(2600, 300, 36);
+    const Vec3 ahead(1000, 600, 36), onPlatform(300, 600, 164), belowPlatform(600, 600, 36);
+    const struct {
+        const char* what;
+        Vec3 spot;
+        float yaw;
+        Vec3 other;
+        bool hidden;
+        bool seen;
+    } cases[] = {
+        {"ahead", kHallSpot, 0, ahead, false, true},
+        {"60 to the left", kHallSpot, -60, ahead, false, true},
+        {"60 to the right", kHallSpot, 60, ahead, false, true},
+        {"past the cone's edge", kHallSpot, 60.5f, ahead, false, false},
+        {"behind", kHallSpot, 180, ahead, false, false},
+        {"to the right and farther", kHallSpot, 20, Vec3(1100, 450, 36), false, true},
+        {"through glass", kBeforeWindow, 0, kBehindWindow, false, true},
+        {"behind a wall", kBeforeWindow, 35, Vec3(1100, 1700, 36), false, false},
+        {"up on the platform", belowPlatform, 180, onPlatform, false, true},
+        {"down from the platform", onPlatform, 0, belowPlatform, false, true},
+        {"hidden", kHallSpot, 0, ahead, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place(Bot(2), c.other);
+        if (c.hidden) Bot(2)->pev->effects |= kEfNoDraw;
+        Place(person, personAside);
+        Place(Bot(1), c.spot, c.yaw);
+        Settle();
+        Place(Bot(1), c.spot, c.yaw);
+        Current(1);
+        ASSERT_EQ(BOTEXP_IsPlayerVisible(2), c.seen ? 1 : 0);
+        const int distance = BOTEXP_DistanceToPlayer(2);
+        const int left = static_cast<int>(std::round(-BOTEXP_YawToPlayer(2)));
+        const int above = static_cast<int>(std::round(BOTEXP_PitchToPlayer(2)));
+
+        Place(Bot(1), botAside);
+        Place(person, c.spot, c.yaw);
+        ada->SetMove(Vec3(0, c.yaw, 0), 0, 0, 0, 0);
+        Frames(2);
+        const std::vector<trevik::engine::ReceivedMessage> told = ada->MessagesNamed("InView");
+        std::vector<int> fields;
+        if (!told.empty()) {
+            for (size_t i = 0; i < told.back().fields.size(); ++i) fields.push_back(told.back().Int(i));
+        }
+        const std::vector<int> want = c.seen ? std::vector<int>{2, distance, left, above} : std::vector<int>{};
+        EXPECT_EQ(fields, want);
+        Bot(2)->pev->effects &= ~kEfNoDraw;
+    }
+}
+
 TEST_F(Players, DeadOrHiddenPlayersAndOtherNumbersGiveTheNoneAnswers) {
     Start("depot", 2);
     const Vec3 spot(700, 500, 36);
