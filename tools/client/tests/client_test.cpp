@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,11 @@ TEST_F(ClientTest, InTeamPlayAPersonShootsAnEnemyInViewAndReadsTheTeamScores) {
     // three spots round the middle, each facing it: each player sees the other two 30 degrees off
     game.Write("maps/ring.map",
                Room({Spot("0 200 36", "270"), Spot("-173 -100 36", "30"), Spot("173 -100 36", "150")}));
+    // the bots' names and Mindlets come from the game folder
+    game.Write("bot_names.txt", "Ivo\nKestrel\n");
+    std::filesystem::create_directories(game.Path() + "/Trevik/dlls");
+    std::filesystem::create_directory_symlink(ShippedGameDir() + "/Trevik/dlls/behavior_dlls",
+                                              game.Path() + "/Trevik/dlls/behavior_dlls");
     auto server = StartServer({"+sv_cheats", "1", "+mp_teamplay", "1", "+mp_teamlist", "red;blue", "+map", "ring"});
     auto ada = Join({"--model", "red", "Ada"});
     ASSERT_TRUE(ada->WaitFor("Spawned at")) << ada->Output();
