@@ -128,47 +128,45 @@ void CBasePlayer::SelectSpawnSpot(Vec3* origin, Vec3* angles) {
     }
     // Start somewhere new each time and take the first spot where the hull stands clear; with
     // none clear, a clear place beside a spot; only when there is none of those either, the spot
-    // whose nearest player is farthest away.
+    // whose nearest player is farthest away. Each spot's standing place, in the order looked at,
+    // is found once.
     const int start = g_engine->RandomLong(0, n - 1);
+    Vec3 places[kMaxSpots];
     for (int k = 0; k < n; ++k) {
-        CBaseEntity* s = spots[(start + k) % n];
-        const Vec3 at = SpawnPlace(s->pev->origin);
-        if (IsClearPlace(at)) {
-            *origin = at;
-            *angles = Vec3(0.0f, s->pev->angles.y, 0.0f);
+        places[k] = SpawnPlace(spots[(start + k) % n]->pev->origin);
+        if (IsClearPlace(places[k])) {
+            *origin = places[k];
+            *angles = Vec3(0.0f, spots[(start + k) % n]->pev->angles.y, 0.0f);
             return;
         }
     }
     for (int k = 0; k < n; ++k) {
-        CBaseEntity* s = spots[(start + k) % n];
         Vec3 place;
-        if (FindPlaceBeside(SpawnPlace(s->pev->origin), &place)) {
+        if (FindPlaceBeside(places[k], &place)) {
             *origin = place;
-            *angles = Vec3(0.0f, s->pev->angles.y, 0.0f);
+            *angles = Vec3(0.0f, spots[(start + k) % n]->pev->angles.y, 0.0f);
             return;
         }
     }
-    int best = start;
+    int best = 0;
     float bestGap = -1e9f;
     for (int k = 0; k < n; ++k) {
-        CBaseEntity* s = spots[(start + k) % n];
-        const Vec3 at = SpawnPlace(s->pev->origin);
         // How far apart the two hulls stand along the axis where they are farthest apart.
         float gap = 1e9f;
         for (int i = 1; i <= g_globals->maxClients; ++i) {
             CBasePlayer* p = PlayerByIndex(i);
             if (!p || p == this || !p->IsAlive()) continue;
-            const Vec3 d = p->pev->origin - at;
+            const Vec3 d = p->pev->origin - places[k];
             gap = std::fmin(gap, std::fmax(std::fmax(std::fabs(d.x) - 32.0f, std::fabs(d.y) - 32.0f),
                                            std::fabs(d.z) - 72.0f));
         }
         if (gap > bestGap) {
             bestGap = gap;
-            best = (start + k) % n;
+            best = k;
         }
     }
-    *origin = SpawnPlace(spots[best]->pev->origin);
-    *angles = Vec3(0.0f, spots[best]->pev->angles.y, 0.0f);
+    *origin = places[best];
+    *angles = Vec3(0.0f, spots[(start + best) % n]->pev->angles.y, 0.0f);
 }
 
 void CBasePlayer::OnSpawn() {
