@@ -294,8 +294,15 @@ struct Mover {
             SlideMove();
             return 0.0f;
         }
+        return FallMove(Vec3{}, 0.0f);
+    }
+
+    // Through the air, steering toward wishDir when wishSpeed > 0. Half the gravity before the
+    // move and half after gives the exact arc. Answers the downward speed before the move.
+    float FallMove(const Vec3& wishDir, float wishSpeed) {
         v.velocity.z -= Gravity() * dt * 0.5f;
-        float fallSpeed = -v.velocity.z;
+        const float fallSpeed = -v.velocity.z;
+        if (wishSpeed > 0.0f) AirAccelerate(wishDir, wishSpeed);
         ClampVelocity();
         SlideMove();
         v.velocity.z -= Gravity() * dt * 0.5f;
@@ -484,14 +491,7 @@ void PlayerMove(const Collision& world, Edict* player, const MoveCommand& comman
             m.ClampVelocity();
             m.StepSlideMove();
         } else {
-            // Half the gravity before the move and half after gives the exact arc.
-            v.velocity.z -= m.Gravity() * m.dt * 0.5f;
-            fallSpeed = -v.velocity.z;
-            if (wishSpeed > 0.0f) m.AirAccelerate(wishDir, wishSpeed);
-            m.ClampVelocity();
-            m.SlideMove();
-            v.velocity.z -= m.Gravity() * m.dt * 0.5f;
-            m.ClampVelocity();
+            fallSpeed = m.FallMove(wishDir, wishSpeed);
         }
     }
 
