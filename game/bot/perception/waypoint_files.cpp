@@ -3,9 +3,7 @@
 // a file the server runs on.
 #include "game/bot/perception/waypoint_files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -64,20 +62,6 @@ bool Expect(const char*& p, char c) {
     if (*p != c) return false;
     ++p;
     return true;
-}
-
-// A regular file only: a folder or a pipe of that name is no waypoint file.
-std::FILE* OpenForReading(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    std::FILE* file = ::fdopen(fd, "rb");
-    if (!file) ::close(fd);
-    return file;
 }
 
 // One line without its LF or CR-LF; false at the end of the file.
@@ -145,7 +129,8 @@ bool ParseWaypointLine(const char* line, Vec3* position, int* value) {
 void CBot::LoadWaypoints(const char* fileName, int sender) {
     const char* name = fileName ? fileName : "";
     char path[kModPathSize];
-    std::FILE* file = IsPlainModFileName(name) && MakeModPath(path, name) ? OpenForReading(path) : nullptr;
+    // a regular file only: a folder or a pipe of that name is no waypoint file
+    std::FILE* file = IsPlainModFileName(name) && MakeModPath(path, name) ? trevik::os::OpenRegularFileStream(path) : nullptr;
     if (!file) {
         CannotOpen(name, sender);
         return;
